@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "console/console.hpp"
+
+namespace tamblewick {
+
+// Keys read from a byte stream, one byte a key: standard input when the
+// runner plays headless, or bytes in memory for tests and tools. CR, LF and
+// CR LF are Enter; BS and DEL erase the last character; ESC erases the line;
+// UTF-8 characters are typed as their code page 437 byte (or ignored when
+// it has none); every other byte is typed as it is.
+struct ByteKeys {
+  int fd = -1;              // read from this descriptor when not negative
+  std::string_view memory;  // otherwise these bytes
+  std::array<unsigned char, 4096> buffer{};
+  std::size_t position = 0;
+  std::size_t filled = 0;
+  bool ended = false;
+  bool after_cr = false;
+  std::FILE* flush_before_wait = nullptr;  // flushed before a read that may block
+};
+
+Keyboard byte_keyboard(ByteKeys& keys);
+
+// Writes each finished row as a line, to standard output, a transcript or
+// both. The transcript is flushed line by line so that nothing is lost when
+// the run is cut off.
+struct LineOutput {
+  std::FILE* stream = nullptr;
+  std::FILE* transcript = nullptr;
+};
+
+RowSink line_sink(LineOutput& output);
+
+// The whole screen as 25 lines of UTF-8, trailing blanks removed.
+std::string screen_text(const Screen& screen);
+
+}  // namespace tamblewick

@@ -1,0 +1,90 @@
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/headless.hpp"
+#include "core/driver.hpp"
+
+namespace {
+
+using namespace tamblewick;
+
+constexpr const char* USAGE = "tamblewick [--screen | --plain] [--transcript FILE] [GAME]";
+
+struct Options {
+  bool screen = false;
+  bool plain = false;
+  std::string transcript;
+  std::string game;
+};
+
+// Plays from standard input. The stream of finished rows goes to standard
+// output, or, with --screen, the final screen does when the run ends.
+int play_headless(const Options& options, std::FILE* transcript) {
+  auto world = std::make_unique<World>();
+  auto console = std::make_unique<Console>();
+  ByteKeys keys;
+  keys.fd = STDIN_FILENO;
+  keys.flush_before_wait = stdout;
+  console->keyboard = byte_keyboard(keys);
+  LineOutput output{options.screen ? nullptr : stdout, transcript};
+  console->rows = line_sink(output);
+
+  Stop stop = run_game(*console, *world, options.game);
+  try {
+    flush_stream(*console);
+  } catch (const Stop&) {
+    // The stream broke while its last row was sent; the run's own stop counts.
+  }
+  if (options.screen) std::fputs(screen_text(console->screen).c_str(), stdout);
+  std::fflush(stdout);
+  if (!stop.error_line.empty())
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(stop.error_line.size()),
+                 stop.error_line.begin());
+  return stop.exit_code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  CLI::App app{"Tamblewick Runner: plays .QAV text adventures on an 80 x 25 screen.", "tamblewick"};
+  app.set_version_flag("--version", std::string("tamblewick ") + TAMBLEWICK_VERSION);
+  auto* screen = app.add_flag("--screen", options.screen,
+                              "play headless and print the final screen when the run ends");
+  auto* plain =
+      app.add_flag("--plain", options.plain,
+                   "play headless, printing the rows as they are finished, even on a terminal");
+  screen->excludes(plain);
+  app.add_option("--transcript", options.transcript, "write the rows played to FILE")
+      ->type_name("FILE");
+  app.add_option("GAME", options.game, "the game file, loaded as given (no .QAV appended)");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "tamblewick: %s; usage: %s\n", e.what(), USAGE);
+    return 2;
+  }
+
+  std::FILE* transcript = nullptr;
+  if (!options.transcript.empty()) {
+    transcript = std::fopen(options.transcript.c_str(), "w");
+    if (transcript == nullptr) {
+      std::fprintf(stderr, "tamblewick: cannot write %s: %s\n", options.transcript.c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
+  }
+  const int exit_code = play_headless(options, transcript);
+  if (transcript != nullptr) std::fclose(transcript);
+  return exit_code;
+}

@@ -1,0 +1,84 @@
+#include "gamefile/line_readers.hpp"
+
+#include <cstdint>
+
+namespace tamblewick {
+
+namespace {
+
+constexpr std::size_t TOKEN_LIMIT = 32;
+
+int digit_value(char c, int base) {
+  int value = -1;
+  if (c >= '0' && c <= '9') value = c - '0';
+  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+  return value < base ? value : -1;
+}
+
+}  // namespace
+
+std::optional<Number> parse_number(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  std::int64_t limit = 0x7FFFFFFF;
+  if (!text.empty() && text.front() == '$') {
+    base = 16;
+    limit = 0xFFFFFFFF;
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : text) {
+    const int digit = digit_value(c, base);
+    if (digit < 0) return std::nullopt;
+    value = value * base + digit;
+    if (value > limit) return std::nullopt;
+  }
+  if (negative) value = -value;
+  return static_cast<Number>(static_cast<std::uint16_t>(value & 0xFFFF));
+}
+
+void skip_rest_of_line(Console& console, TextFile& file) {
+  for (int c = peek_char(console, file); c != END_OF_DATA; c = peek_char(console, file)) {
+    skip_char(file);
+    if (c == CR) {
+      if (peek_char(console, file) == LF) skip_char(file);
+      return;
+    }
+  }
+}
+
+Number read_integer_line(Console& console, TextFile& file) {
+  int c = peek_char(console, file);
+  while (c != END_OF_DATA && c <= ' ') {
+    skip_char(file);
+    c = peek_char(console, file);
+  }
+  if (c == END_OF_DATA) return 0;
+
+  Text<TOKEN_LIMIT> token;
+  while (c != END_OF_DATA && c > ' ') {
+    token.append(static_cast<char>(c));  // beyond the limit: consumed and dropped
+    skip_char(file);
+    c = peek_char(console, file);
+  }
+  const std::optional<Number> value = parse_number(token.view());
+  if (!value) fail(console, ERROR_BAD_NUMBER, SITE_FILE_NUMBER);
+  skip_rest_of_line(console, file);
+  return *value;
+}
+
+Number read_short_number(Console& console, TextFile& file, bool cut_trailing_blank) {
+  Text<2> text = read_text_line<2>(console, file);
+  if (cut_trailing_blank && text.size() == 2 && text[1] == ' ') text.truncate(1);
+  std::string_view digits = text.view();
+  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+  return parse_number(digits).value_or(0);
+}
+
+}  // namespace tamblewick

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "console/file_services.hpp"
+#include "core/text.hpp"
+#include "core/world.hpp"
+
+namespace tamblewick {
+
+inline constexpr int CR = 13;
+inline constexpr int LF = 10;
+
+// The number syntax of game files: an optional sign, then decimal digits
+// (at most 31 bits of magnitude) or "$" and hexadecimal digits (at most 32
+// bits). The result is the low 16 bits of the value; nothing else may follow.
+std::optional<Number> parse_number(std::string_view text);
+
+// Consumes the rest of the current line: up to and including the next CR,
+// and one LF directly after it.
+void skip_rest_of_line(Console& console, TextFile& file);
+
+// The first N characters of the line exactly as they stand.
+template <std::size_t N>
+Text<N> read_text_line(Console& console, TextFile& file) {
+  Text<N> text;
+  for (int c = peek_char(console, file); !text.full() && c != END_OF_DATA && c != CR;
+       c = peek_char(console, file)) {
+    text.append(static_cast<char>(c));
+    skip_char(file);
+  }
+  skip_rest_of_line(console, file);
+  return text;
+}
+
+// The first number token from here on, across blank lines; the rest of its
+// line is skipped. A token that is not a number stops the run with error 106.
+Number read_integer_line(Console& console, TextFile& file);
+
+// The first two characters of a line as a number, 0 when they are none.
+// `cut_trailing_blank` lets a digit followed by a blank count as the digit.
+Number read_short_number(Console& console, TextFile& file, bool cut_trailing_blank = false);
+
+}  // namespace tamblewick
