@@ -1,0 +1,51 @@
+// The loader fed arbitrary bytes as a game file. A load either completes
+// with the loader's own values in place, or stops with run-time error 106
+// (a malformed integer line); nothing else may happen.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/headless.hpp"
+#include "fuzz_support.hpp"
+#include "gamefile/loader.hpp"
+
+using namespace tamblewick;
+
+namespace {
+
+void require(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "load_game: %s\n", what);
+  std::abort();
+}
+
+void check_loaded(const World& world) {
+  for (const Item& item : world.items) {
+    require(item.carried == 0 || item.carried == 1, "carried is not a flag");
+    require(item.carried == 0 || item.location == 0, "a carried item lies in a room");
+    require(item.article.size() >= 1, "an article lacks its blank");
+  }
+  for (const Action& action : world.actions) require(action.done == 0, "an action starts done");
+  require(world.current_room == 1 && world.score == 0 && world.moves == 0 && world.handled == 0 &&
+              world.command_line.empty(),
+          "the play state was touched");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string& name =
+      fuzz::write_scratch_game(std::string_view(reinterpret_cast<const char*>(data), size));
+  auto console = std::make_unique<Console>();
+  auto world = std::make_unique<World>();
+  try {
+    load_game(*console, name, *world);
+  } catch (const Stop& stop) {
+    require(stop.exit_code == ERROR_BAD_NUMBER, "a load stopped with an unexpected code");
+    require(stop.error_line == std::string_view("Runtime error 106 at 0002:0030."),
+            "a load stopped with an unexpected error line");
+    return 0;
+  }
+  check_loaded(*world);
+  return 0;
+}
