@@ -20,10 +20,12 @@ std::string numbered(std::string_view what, int number, Number value) {
 
 std::string broken_world_invariant(const World& world) {
   for (int i = 1; i <= ITEM_COUNT; ++i) {
-    if (!is_flag(world.items[i].carried)) return numbered("carried of item", i, world.items[i].carried);
+    if (!is_flag(world.items[i].carried))
+      return numbered("carried of item", i, world.items[i].carried);
   }
   for (int a = 1; a <= ACTION_COUNT; ++a) {
-    if (!is_flag(world.actions[a].done)) return numbered("done of action", a, world.actions[a].done);
+    if (!is_flag(world.actions[a].done))
+      return numbered("done of action", a, world.actions[a].done);
   }
   if (!is_flag(world.handled)) return "handled is " + std::to_string(world.handled);
   if (!World::Rooms::names(world.current_room)) {
@@ -70,10 +72,9 @@ std::string join_session(std::string_view game_file, std::string_view keys) {
 }
 
 const std::string& write_scratch_game(std::string_view bytes) {
-  static const std::string name =
-      (std::filesystem::temp_directory_path() /
-       ("tamblewick-fuzz-" + std::to_string(::getpid()) + ".QAV"))
-          .string();
+  static const std::string name = (std::filesystem::temp_directory_path() /
+                                   ("tamblewick-fuzz-" + std::to_string(::getpid()) + ".QAV"))
+                                      .string();
   std::FILE* file = std::fopen(name.c_str(), "wb");
   if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
       std::fclose(file) != 0) {

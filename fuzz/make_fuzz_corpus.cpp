@@ -184,8 +184,11 @@ int main(int argc, char** argv) {
                                      "take all", "drop lamp", "drop all", "get key", "open door",
                                      "north", "n", "down", "d", "light lamp", "in", "sleep"});
   const std::string editing = commands({std::string(126, 'x'), std::string(130, 'y') + "\b\b\b",
-                                        "nort\x7f" "h", "get\x1b" "drop all", "", "examine table",
-                                        "quit", "n", "q", "y"});
+                                        "nort\x7f"
+                                        "h",
+                                        "get\x1b"
+                                        "drop all",
+                                        "", "examine table", "quit", "n", "q", "y"});
   write(corpus / "session" / "house_walk", fuzz::join_session(house, walk));
   write(corpus / "session" / "house_editing", fuzz::join_session(house, editing));
   write(corpus / "session" / "hostile_walk", fuzz::join_session(hostile, walk + editing));

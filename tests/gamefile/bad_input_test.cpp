@@ -1,0 +1,610 @@
+// Every class of malformed game file, with the exact outcome of loading it:
+// the exit code and the error line of a stopped load, or the values of a
+// completed one.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "gamefile/loader.hpp"
+#include "gamefile/writer.hpp"
+#include "support/session.hpp"
+
+namespace tamblewick {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+// --- A game with a distinct value in every field ---------------------------
+
+std::unique_ptr<World> full_game() {
+  auto world = std::make_unique<World>();
+  for (int r = 1; r <= ROOM_COUNT; ++r) {
+    Room& room = world->rooms[r];
+    room.name = "Room " + std::to_string(r);
+    room.description = "Description " + std::to_string(r) + ".";
+    for (int d = 1; d <= DIRECTION_COUNT; ++d) {
+      room.exit[d] = static_cast<Number>(d);
+      room.exit_action[d] = static_cast<Number>(d + 8);
+      room.exit_state[d] = 1;
+    }
+  }
+  for (int i = 1; i <= ITEM_COUNT; ++i) {
+    Item& item = world->items[i];
+    item.article = "a ";
+    item.noun = "noun" + std::to_string(i);
+    item.location = static_cast<Number>(i);
+    item.examine_text_done = "Done " + std::to_string(i) + ".";
+    item.examine_text = "Text " + std::to_string(i) + ".";
+    item.portable_mark = "D";
+    item.examine_action = static_cast<Number>(i);
+  }
+  for (int a = 1; a <= ACTION_COUNT; ++a) {
+    Action& action = world->actions[a];
+    action.command = "do " + std::to_string(a);
+    action.alt_command = "alt " + std::to_string(a);
+    action.undo_command = "undo " + std::to_string(a);
+    action.room = static_cast<Number>(a % ROOM_COUNT + 1);
+    action.response = "Response " + std::to_string(a) + ".";
+    action.room_text = "Room text.";
+    action.room_text_done = "Done text.";
+    action.points = 5;
+    action.once_mark = "N";
+    for (int j = 1; j <= 8; ++j) {
+      action.place_effect[j] = static_cast<Number>(j);
+      action.state_need[j] = static_cast<Number>(j + 10);
+      action.place_need[j] = static_cast<Number>(j + 20);
+      action.state_effect[j] = 1;
+    }
+    action.destination = 2;
+  }
+  for (int m = 1; m <= MESSAGE_COUNT; ++m)
+    world->messages[m] = "Message " + std::to_string(m) + ".";
+  world->status_colour = 4;
+  return world;
+}
+
+// 0-based line numbers of the fields in a file without blank lines, by
+// record and by the field's 1-based line within its record.
+constexpr int ITEMS_START = 26 * ROOM_COUNT;
+constexpr int ACTIONS_START = ITEMS_START + 7 * ITEM_COUNT;
+constexpr int MESSAGES_START = ACTIONS_START + 42 * ACTION_COUNT;
+constexpr int STATUS_LINE = MESSAGES_START + MESSAGE_COUNT;
+
+constexpr int room_line(int room, int line) {
+  return 26 * (room - 1) + line - 1;
+}
+constexpr int item_line(int item, int line) {
+  return ITEMS_START + 7 * (item - 1) + line - 1;
+}
+constexpr int action_line(int action, int line) {
+  return ACTIONS_START + 42 * (action - 1) + line - 1;
+}
+constexpr int message_line(int message) {
+  return MESSAGES_START + message - 1;
+}
+
+std::vector<std::string> full_lines() {
+  return game_file_lines(*full_game());
+}
+
+std::string with_line(int line, std::string_view text) {
+  std::vector<std::string> lines = full_lines();
+  lines.at(static_cast<std::size_t>(line)) = text;
+  return game_file_text(lines);
+}
+
+// The file up to the given line, then `partial` with no line end.
+std::string ending_at(int line, std::string_view partial) {
+  std::vector<std::string> lines = full_lines();
+  lines.resize(static_cast<std::size_t>(line));
+  return game_file_text(lines) + std::string(partial);
+}
+
+// The line holds `before`, a Ctrl-Z and then the rest of a whole game.
+std::string ctrl_z_in(int line, std::string_view before) {
+  return with_line(line, std::string(before) + "\x1a" + "more text") + game_file_text(full_lines());
+}
+
+// --- What a load left behind -------------------------------------------------
+
+enum class Part { rooms, items, actions, messages, status, none };
+
+void expect_room_empty(const Room& room) {
+  EXPECT_EQ(room.name, std::string_view());
+  EXPECT_EQ(room.description, std::string_view());
+  for (int d = 1; d <= DIRECTION_COUNT; ++d) {
+    EXPECT_EQ(room.exit[d], 0);
+    EXPECT_EQ(room.exit_action[d], 0);
+    EXPECT_EQ(room.exit_state[d], 0);
+  }
+}
+
+void expect_item_empty(const Item& item) {
+  EXPECT_EQ(item.article, std::string_view(" "));
+  EXPECT_EQ(item.noun, std::string_view());
+  EXPECT_EQ(item.location, 0);
+  EXPECT_EQ(item.carried, 0);
+  EXPECT_EQ(item.examine_text, std::string_view());
+  EXPECT_EQ(item.portable_mark, std::string_view());
+  EXPECT_EQ(item.examine_action, 0);
+}
+
+void expect_action_empty(const Action& action) {
+  EXPECT_EQ(action.command, std::string_view());
+  EXPECT_EQ(action.once_mark, std::string_view());
+  EXPECT_EQ(action.room, 0);
+  EXPECT_EQ(action.points, 0);
+  for (int j = 1; j <= 8; ++j) {
+    EXPECT_EQ(action.place_effect[j], 0);
+    EXPECT_EQ(action.place_need[j], 0);
+  }
+  EXPECT_EQ(action.destination, 0);
+  EXPECT_EQ(action.done, 0);
+}
+
+// The last record of every part before `from` is as written; the last
+// record of `from` and of every part after it is empty.
+void expect_empty_from(const World& world, Part from) {
+  const auto empty = [from](Part part) { return part >= from; };
+  if (empty(Part::rooms)) {
+    expect_room_empty(world.rooms[ROOM_COUNT]);
+  } else {
+    EXPECT_EQ(world.rooms[ROOM_COUNT].exit_state[8], 1);
+  }
+  if (empty(Part::items)) {
+    expect_item_empty(world.items[ITEM_COUNT]);
+  } else {
+    EXPECT_EQ(world.items[ITEM_COUNT].examine_action, 20);
+  }
+  if (empty(Part::actions)) {
+    expect_action_empty(world.actions[ACTION_COUNT]);
+  } else {
+    EXPECT_EQ(world.actions[ACTION_COUNT].destination, 2);
+  }
+  EXPECT_EQ(world.messages[5], std::string_view(empty(Part::messages) ? "" : "Message 5."));
+  EXPECT_EQ(world.status_colour, empty(Part::status) ? 0 : 4);
+}
+
+// --- The table -----------------------------------------------------------------
+
+struct Loaded {
+  std::function<void(const World&)> check;
+};
+
+struct Stopped {
+  int exit_code;
+  std::string_view error_line;
+};
+
+struct BadInput {
+  std::string name;
+  std::function<fs::path(const TempDir&)> make;  // the game file's name
+  std::variant<Loaded, Stopped> outcome;
+  bool needs_non_root = false;
+  bool report_peak_rss = false;
+};
+
+std::function<fs::path(const TempDir&)> file(std::string content) {
+  return [content](const TempDir& dir) { return dir.write("GAME.QAV", content); };
+}
+
+constexpr Stopped BAD_NUMBER{106, "Runtime error 106 at 0002:0030."};
+
+Loaded loads(std::function<void(const World&)> check) {
+  return Loaded{std::move(check)};
+}
+
+// An integer line (room 1's first exit) holding `token` gives `value`.
+BadInput integer_gives(std::string token, Number value) {
+  return {"integer line " + token, file(with_line(room_line(1, 3), token)),
+          loads([value](const World& w) {
+            EXPECT_EQ(w.rooms[1].exit[1], value);
+            EXPECT_EQ(w.rooms[1].exit[2], 2);
+          })};
+}
+
+BadInput integer_stops(std::string token) {
+  return {"integer line " + token, file(with_line(room_line(1, 3), token)), BAD_NUMBER};
+}
+
+// A short number line (item 1's location) holding `text` gives `value`.
+BadInput short_gives(std::string text, Number value) {
+  return {"short number line " + text, file(with_line(item_line(1, 3), text)),
+          loads([value](const World& w) {
+            EXPECT_EQ(w.items[1].location, value);
+            EXPECT_EQ(w.items[1].examine_text_done, std::string_view("Done 1."));
+          })};
+}
+
+// A field that names a room, an item or an action keeps any number.
+BadInput out_of_range(std::string field, int line, std::string number,
+                      std::function<Number(const World&)> read, Number value) {
+  return {"out of range " + field + " " + number, file(with_line(line, number)),
+          loads([read, value](const World& w) {
+            EXPECT_EQ(read(w), value);
+            EXPECT_EQ(w.messages[5], std::string_view("Message 5."));  // read to the end
+          })};
+}
+
+fs::path huge_file_without_cr(const TempDir& dir) {
+  const fs::path path = dir.path / "HUGE.QAV";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  std::string chunk;
+  while (chunk.size() < (1 << 20)) chunk += "A very long line that never ends\n";
+  chunk.resize(1 << 20);
+  for (int i = 0; i < 200; ++i) std::fwrite(chunk.data(), 1, chunk.size(), out);
+  std::fclose(out);
+  return path;
+}
+
+std::vector<BadInput> bad_inputs() {
+  const std::string full = game_file_text(full_lines());
+  std::string lf_only;
+  for (char c : full) {
+    if (c != '\r') lf_only += c;
+  }
+  std::vector<BadInput> cases = {
+      // Files that cannot be read at all.
+      {"missing file", [](const TempDir& dir) { return dir.path / "NONE.QAV"; },
+       Stopped{2, "Runtime error 002 at 0002:0010."}},
+      {"a directory",
+       [](const TempDir& dir) {
+         fs::create_directory(dir.path / "FOLDER.QAV");
+         return dir.path / "FOLDER.QAV";
+       },
+       Stopped{21, "Runtime error 021 at 0002:0020."}},
+      {"unreadable file",
+       [](const TempDir& dir) {
+         const fs::path path = dir.write("LOCKED.QAV", "Room 1\r\n");
+         ::chmod(path.c_str(), 0);
+         return path;
+       },
+       Stopped{13, "Runtime error 013 at 0002:0010."}, true},
+
+      // Files that end early, in every part.
+      {"empty file", file(""), loads([](const World& w) {
+         expect_room_empty(w.rooms[1]);
+         expect_item_empty(w.items[1]);
+         expect_action_empty(w.actions[1]);
+         EXPECT_EQ(w.messages[1], std::string_view());
+         expect_empty_from(w, Part::rooms);
+       })},
+      {"end inside room 5's exits", file(ending_at(room_line(5, 6), "")), loads([](const World& w) {
+         EXPECT_EQ(w.rooms[5].exit[3], 3);
+         EXPECT_EQ(w.rooms[5].exit[4], 0);
+         EXPECT_EQ(w.rooms[6].name, std::string_view());
+         expect_empty_from(w, Part::rooms);
+       })},
+      {"end inside a room name without line end", file(ending_at(room_line(2, 1), "Roo")),
+       loads([](const World& w) {
+         EXPECT_EQ(w.rooms[2].name, std::string_view("Roo"));
+         EXPECT_EQ(w.rooms[2].description, std::string_view());
+         expect_empty_from(w, Part::rooms);
+       })},
+      {"end after the rooms", file(ending_at(ITEMS_START, "")),
+       loads([](const World& w) { expect_empty_from(w, Part::items); })},
+      {"end inside item 3's noun", file(ending_at(item_line(3, 2), "no")),
+       loads([](const World& w) {
+         EXPECT_EQ(w.items[3].article, std::string_view("a "));
+         EXPECT_EQ(w.items[3].noun, std::string_view("no"));
+         EXPECT_EQ(w.items[3].location, 0);
+         expect_empty_from(w, Part::items);
+       })},
+      {"end inside action 7's points", file(ending_at(action_line(7, 8), "5")),
+       loads([](const World& w) {
+         EXPECT_EQ(w.actions[7].points, 5);
+         EXPECT_EQ(w.actions[7].once_mark, std::string_view());
+         EXPECT_EQ(w.actions[7].place_effect[1], 0);
+         expect_empty_from(w, Part::actions);
+       })},
+      {"end inside the messages", file(ending_at(message_line(3), "Mess")),
+       loads([](const World& w) {
+         EXPECT_EQ(w.messages[2], std::string_view("Message 2."));
+         EXPECT_EQ(w.messages[3], std::string_view("Mess"));
+         expect_empty_from(w, Part::messages);
+       })},
+      {"end before the status colour", file(ending_at(STATUS_LINE, "")),
+       loads([](const World& w) { expect_empty_from(w, Part::status); })},
+      {"status colour without line end", file(ending_at(STATUS_LINE, "4")),
+       loads([](const World& w) { expect_empty_from(w, Part::none); })},
+      {"lines after the status colour", file(full + "garbage\r\nmore\r\n"),
+       loads([](const World& w) { expect_empty_from(w, Part::none); })},
+
+      // Lines that end with LF alone are one line.
+      {"LF-only line ends", file(lf_only), loads([lf_only](const World& w) {
+         EXPECT_EQ(w.rooms[1].name, std::string_view(lf_only).substr(0, 40));
+         EXPECT_EQ(w.rooms[1].description, std::string_view());
+         EXPECT_EQ(w.rooms[1].exit[1], 0);
+         expect_empty_from(w, Part::rooms);
+       })},
+
+      // Ctrl-Z ends the data wherever it stands.
+      {"Ctrl-Z in a room description", file(ctrl_z_in(room_line(1, 2), "Descr")),
+       loads([](const World& w) {
+         EXPECT_EQ(w.rooms[1].name, std::string_view("Room 1"));
+         EXPECT_EQ(w.rooms[1].description, std::string_view("Descr"));
+         EXPECT_EQ(w.rooms[1].exit[1], 0);
+         expect_empty_from(w, Part::rooms);
+       })},
+      {"Ctrl-Z before an exit number", file(ctrl_z_in(room_line(2, 5), "")),
+       loads([](const World& w) {
+         EXPECT_EQ(w.rooms[2].exit[2], 2);
+         EXPECT_EQ(w.rooms[2].exit[3], 0);
+         expect_empty_from(w, Part::rooms);
+       })},
+      {"Ctrl-Z right after an exit number", file(ctrl_z_in(room_line(2, 5), "7")),
+       loads([](const World& w) {
+         EXPECT_EQ(w.rooms[2].exit[3], 7);
+         EXPECT_EQ(w.rooms[2].exit[4], 0);
+         expect_empty_from(w, Part::rooms);
+       })},
+      {"Ctrl-Z in an item noun", file(ctrl_z_in(item_line(4, 2), "no")), loads([](const World& w) {
+         EXPECT_EQ(w.items[4].noun, std::string_view("no"));
+         EXPECT_EQ(w.items[4].examine_text_done, std::string_view());
+         expect_empty_from(w, Part::items);
+       })},
+      {"Ctrl-Z in an item location", file(ctrl_z_in(item_line(4, 3), "1")),
+       loads([](const World& w) {
+         EXPECT_EQ(w.items[4].location, 1);
+         EXPECT_EQ(w.items[4].examine_text_done, std::string_view());
+         expect_empty_from(w, Part::items);
+       })},
+      {"Ctrl-Z in an action command", file(ctrl_z_in(action_line(9, 1), "do")),
+       loads([](const World& w) {
+         EXPECT_EQ(w.actions[8].destination, 2);
+         EXPECT_EQ(w.actions[9].command, std::string_view("do"));
+         EXPECT_EQ(w.actions[9].alt_command, std::string_view());
+         expect_empty_from(w, Part::actions);
+       })},
+      {"Ctrl-Z in an action's place need", file(ctrl_z_in(action_line(9, 12), "")),
+       loads([](const World& w) {
+         EXPECT_EQ(w.actions[9].state_need[1], 11);
+         EXPECT_EQ(w.actions[9].place_need[1], 0);
+         expect_empty_from(w, Part::actions);
+       })},
+      {"Ctrl-Z in a message", file(ctrl_z_in(message_line(1), "Mes")), loads([](const World& w) {
+         EXPECT_EQ(w.messages[1], std::string_view("Mes"));
+         EXPECT_EQ(w.messages[2], std::string_view());
+         expect_empty_from(w, Part::messages);
+       })},
+      {"Ctrl-Z in the status colour", file(ctrl_z_in(STATUS_LINE, "")),
+       loads([](const World& w) { expect_empty_from(w, Part::status); })},
+
+      // A malformed integer line stops the load, in every kind of integer field.
+      {"word as an exit", file(with_line(room_line(3, 3), "north")), BAD_NUMBER},
+      {"number and letter as an exit action", file(with_line(room_line(3, 11), "3x")), BAD_NUMBER},
+      {"lone sign as an exit state", file(with_line(room_line(3, 19), "-")), BAD_NUMBER},
+      {"lone dollar as the status colour", file(with_line(STATUS_LINE, "$")), BAD_NUMBER},
+      {"bad hex digit as an exit", file(with_line(room_line(20, 10), "$1G")), BAD_NUMBER},
+      {"sign after digits as an exit", file(with_line(room_line(20, 10), "1-")), BAD_NUMBER},
+
+      // A malformed short number line reads as 0, in every kind of short field.
+      {"word as an item location", file(with_line(item_line(2, 3), "xy")),
+       loads([](const World& w) { EXPECT_EQ(w.items[2].location, 0); })},
+      {"digit and letter as an examine action", file(with_line(item_line(2, 7), "7x")),
+       loads([](const World& w) { EXPECT_EQ(w.items[2].examine_action, 0); })},
+      {"lone sign as an action room", file(with_line(action_line(2, 4), "-")),
+       loads([](const World& w) { EXPECT_EQ(w.actions[2].room, 0); })},
+      {"lone dollar as action points", file(with_line(action_line(2, 8), "$")),
+       loads([](const World& w) { EXPECT_EQ(w.actions[2].points, 0); })},
+      {"tab and digit as a place effect", file(with_line(action_line(2, 10), "\t3")),
+       loads([](const World& w) { EXPECT_EQ(w.actions[2].place_effect[1], 0); })},
+      {"digit and blank as a state need", file(with_line(action_line(2, 11), "7 ")),
+       loads([](const World& w) { EXPECT_EQ(w.actions[2].state_need[1], 0); })},
+      {"digit and blank as a place need", file(with_line(action_line(2, 12), "7 ")),
+       loads([](const World& w) { EXPECT_EQ(w.actions[2].place_need[1], 7); })},
+      {"blank and letter as a place need", file(with_line(action_line(2, 16), " x")),
+       loads([](const World& w) { EXPECT_EQ(w.actions[2].place_need[2], 0); })},
+      {"letter as a state effect", file(with_line(action_line(2, 13), "y")),
+       loads([](const World& w) { EXPECT_EQ(w.actions[2].state_effect[1], 0); })},
+      {"control character as a destination", file(with_line(action_line(2, 42), "\x01")),
+       loads([](const World& w) {
+         EXPECT_EQ(w.actions[2].destination, 0);
+         EXPECT_EQ(w.actions[3].command, std::string_view("do 3"));
+       })},
+
+      // Numbers at and beyond the limits: integer lines keep the low 16 bits
+      // of a value of up to 31 bits (decimal) or 32 bits (hexadecimal).
+      integer_gives("32767", 32767),
+      integer_gives("32768", -32768),
+      integer_gives("-32768", -32768),
+      integer_gives("-32769", 32767),
+      integer_gives("65535", -1),
+      integer_gives("65536", 0),
+      integer_gives("+65537", 1),
+      integer_gives("2147483647", -1),
+      integer_stops("2147483648"),
+      integer_gives("-2147483647", 1),
+      integer_stops("-2147483648"),
+      integer_gives("$7FFF", 32767),
+      integer_gives("$8000", -32768),
+      integer_gives("-$8000", -32768),
+      integer_gives("$ffffffff", -1),
+      integer_stops("$100000000"),
+      integer_gives(std::string(30, '0') + "42", 42),
+      integer_gives(std::string(32, '0') + "7", 0),  // only 32 characters count
+      integer_stops("1" + std::string(32, '0')),
+      short_gives("99", 99),
+      short_gives("-9", -9),
+      short_gives("$F", 15),
+      short_gives("+9", 9),
+      short_gives("123", 12),
+      short_gives("21", 0),  // carried
+      short_gives(" 7", 7),
+
+      // Numbers that name no room, item or action are stored as read.
+      out_of_range(
+          "exit", room_line(4, 3), "32000", [](auto& w) { return w.rooms[4].exit[1]; }, 32000),
+      out_of_range(
+          "exit", room_line(4, 4), "-1", [](auto& w) { return w.rooms[4].exit[2]; }, -1),
+      out_of_range(
+          "exit", room_line(4, 5), "21", [](auto& w) { return w.rooms[4].exit[3]; }, 21),
+      out_of_range(
+          "exit action", room_line(4, 11), "41", [](auto& w) { return w.rooms[4].exit_action[1]; },
+          41),
+      out_of_range(
+          "exit action", room_line(4, 12), "-32768",
+          [](auto& w) { return w.rooms[4].exit_action[2]; }, -32768),
+      out_of_range(
+          "exit state", room_line(4, 19), "2", [](auto& w) { return w.rooms[4].exit_state[1]; }, 2),
+      out_of_range(
+          "item location", item_line(5, 3), "22", [](auto& w) { return w.items[5].location; }, 22),
+      out_of_range(
+          "item location", item_line(5, 3), "-5", [](auto& w) { return w.items[5].location; }, -5),
+      out_of_range(
+          "examine action", item_line(5, 7), "41",
+          [](auto& w) { return w.items[5].examine_action; }, 41),
+      out_of_range(
+          "action room", action_line(5, 4), "22", [](auto& w) { return w.actions[5].room; }, 22),
+      out_of_range(
+          "action room", action_line(5, 4), "-1", [](auto& w) { return w.actions[5].room; }, -1),
+      out_of_range(
+          "place effect item", action_line(5, 10), "99",
+          [](auto& w) { return w.actions[5].place_effect[1]; }, 99),
+      out_of_range(
+          "place effect room", action_line(5, 14), "-9",
+          [](auto& w) { return w.actions[5].place_effect[2]; }, -9),
+      out_of_range(
+          "state need action", action_line(5, 11), "41",
+          [](auto& w) { return w.actions[5].state_need[1]; }, 41),
+      out_of_range(
+          "place need", action_line(5, 12), "99",
+          [](auto& w) { return w.actions[5].place_need[1]; }, 99),
+      out_of_range(
+          "state effect", action_line(5, 13), "77",
+          [](auto& w) { return w.actions[5].state_effect[1]; }, 77),
+      out_of_range(
+          "destination", action_line(5, 42), "21", [](auto& w) { return w.actions[5].destination; },
+          21),
+      out_of_range(
+          "destination", action_line(5, 42), "-3", [](auto& w) { return w.actions[5].destination; },
+          -3),
+      out_of_range(
+          "status colour", STATUS_LINE, "-32768", [](auto& w) { return w.status_colour; }, -32768),
+
+      // Texts over capacity keep their first characters; the rest of the
+      // line is skipped, so the next field is read from the next line.
+      {"room name of 41", file(with_line(room_line(1, 1), std::string(41, 'n'))),
+       loads([](const World& w) {
+         EXPECT_EQ(w.rooms[1].name, std::string(40, 'n'));
+         EXPECT_EQ(w.rooms[1].description, std::string_view("Description 1."));
+       })},
+      {"description of 300", file(with_line(room_line(1, 2), std::string(300, 'd'))),
+       loads([](const World& w) {
+         EXPECT_EQ(w.rooms[1].description, std::string(255, 'd'));
+         EXPECT_EQ(w.rooms[1].exit[1], 1);
+       })},
+      {"article of 19", file(with_line(item_line(1, 1), std::string(19, 'a'))),
+       loads([](const World& w) { EXPECT_EQ(w.items[1].article, std::string(19, 'a') + " "); })},
+      {"article of 20", file(with_line(item_line(1, 1), std::string(20, 'a'))),
+       loads([](const World& w) { EXPECT_EQ(w.items[1].article, std::string(20, 'a')); })},
+      {"article of 25", file(with_line(item_line(1, 1), std::string(25, 'a'))),
+       loads([](const World& w) {
+         EXPECT_EQ(w.items[1].article, std::string(20, 'a'));
+         EXPECT_EQ(w.items[1].noun, std::string_view("noun1"));
+       })},
+      {"noun of 30", file(with_line(item_line(1, 2), std::string(30, 'o'))),
+       loads([](const World& w) {
+         EXPECT_EQ(w.items[1].noun, std::string(20, 'o'));
+         EXPECT_EQ(w.items[1].location, 1);
+       })},
+      {"examine text of 256", file(with_line(item_line(1, 5), std::string(256, 'x'))),
+       loads([](const World& w) {
+         EXPECT_EQ(w.items[1].examine_text, std::string(255, 'x'));
+         EXPECT_EQ(w.items[1].portable_mark, std::string_view("D"));
+       })},
+      {"portable mark of 3", file(with_line(item_line(1, 6), "Dxy")), loads([](const World& w) {
+         EXPECT_EQ(w.items[1].portable_mark, std::string_view("Dx"));
+         EXPECT_EQ(w.items[1].examine_action, 1);
+       })},
+      {"command of 60", file(with_line(action_line(1, 1), std::string(60, 'c'))),
+       loads([](const World& w) {
+         EXPECT_EQ(w.actions[1].command, std::string(50, 'c'));
+         EXPECT_EQ(w.actions[1].alt_command, std::string_view("alt 1"));
+       })},
+      {"once mark of 51", file(with_line(action_line(1, 9), "N" + std::string(50, 'o'))),
+       loads([](const World& w) {
+         EXPECT_EQ(w.actions[1].once_mark, "N" + std::string(49, 'o'));
+         EXPECT_EQ(w.actions[1].place_effect[1], 1);
+       })},
+      {"message of 400", file(with_line(message_line(5), std::string(400, 'm'))),
+       loads([](const World& w) {
+         EXPECT_EQ(w.messages[5], std::string(255, 'm'));
+         EXPECT_EQ(w.status_colour, 4);
+       })},
+      {"short number line of 6", file(with_line(action_line(1, 42), "123456")),
+       loads([](const World& w) {
+         EXPECT_EQ(w.actions[1].destination, 12);
+         EXPECT_EQ(w.actions[2].command, std::string_view("do 2"));
+       })},
+
+      // A file of 200 MB with no CR is one line, read in bounded memory.
+      {"200 MB without CR", huge_file_without_cr, loads([](const World& w) {
+         EXPECT_EQ(w.rooms[1].name, std::string_view("A very long line that never ends\nA very "));
+         EXPECT_EQ(w.rooms[1].description, std::string_view());
+         expect_empty_from(w, Part::rooms);
+       }),
+       false, true},
+  };
+  return cases;
+}
+
+long peak_rss_kb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(BadInput, EveryMalformedGameFileHasItsExactOutcome) {
+  constexpr long PEAK_GROWTH_LIMIT_KB = 16 * 1024;
+  for (const BadInput& bad : bad_inputs()) {
+    SCOPED_TRACE(bad.name);
+    if (bad.needs_non_root && ::geteuid() == 0) {
+      std::printf("skipped as root: %s\n", bad.name.c_str());
+      continue;
+    }
+    TempDir dir;
+    const fs::path path = bad.make(dir);
+    auto console = testing::scripted_console();
+    auto world = std::make_unique<World>();
+    const long peak_before = peak_rss_kb();
+    std::optional<Stop> stop;
+    try {
+      load_game(console->console, path.string(), *world);
+    } catch (const Stop& stopped) {
+      stop = stopped;
+    }
+    const long peak_growth = peak_rss_kb() - peak_before;
+    EXPECT_LT(peak_growth, PEAK_GROWTH_LIMIT_KB);
+    if (bad.report_peak_rss) {
+      std::printf("%s: peak RSS %ld kB, grew by %ld kB while loading\n", bad.name.c_str(),
+                  peak_rss_kb(), peak_growth);
+    }
+
+    if (const auto* expected = std::get_if<Stopped>(&bad.outcome)) {
+      ASSERT_TRUE(stop.has_value()) << "the load completed";
+      EXPECT_EQ(stop->exit_code, expected->exit_code);
+      EXPECT_EQ(stop->error_line, expected->error_line);
+      EXPECT_EQ(console->row(1), expected->error_line);  // on the screen, too
+    } else {
+      ASSERT_FALSE(stop.has_value()) << stop->error_line.view();
+      std::get<Loaded>(bad.outcome).check(*world);
+      // The loader's own values hold whatever the file holds.
+      for (const Action& action : world->actions) EXPECT_EQ(action.done, 0);
+      EXPECT_EQ(world->current_room, 1);
+      EXPECT_EQ(world->moves, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tamblewick
