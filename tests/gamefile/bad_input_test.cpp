@@ -10,9 +10,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "console/file_services.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
 #include "support/session.hpp"
@@ -74,6 +76,9 @@ std::unique_ptr<World> full_game() {
 
 // 0-based line numbers of the fields in a file without blank lines, by
 // record and by the field's 1-based line within its record.
+// The loader reads the file in pieces of this size.
+constexpr std::size_t READ_SIZE = std::tuple_size_v<decltype(TextFile::buffer)>;
+
 constexpr int ITEMS_START = 26 * ROOM_COUNT;
 constexpr int ACTIONS_START = ITEMS_START + 7 * ITEM_COUNT;
 constexpr int MESSAGES_START = ACTIONS_START + 42 * ACTION_COUNT;
@@ -96,10 +101,14 @@ std::vector<std::string> full_lines() {
   return game_file_lines(*full_game());
 }
 
-std::string with_line(int line, std::string_view text) {
+std::string with_lines(const std::vector<std::pair<int, std::string>>& changes) {
   std::vector<std::string> lines = full_lines();
-  lines.at(static_cast<std::size_t>(line)) = text;
+  for (const auto& [line, text] : changes) lines.at(static_cast<std::size_t>(line)) = text;
   return game_file_text(lines);
+}
+
+std::string with_line(int line, std::string_view text) {
+  return with_lines({{line, std::string(text)}});
 }
 
 // The file up to the given line, then `partial` with no line end.
@@ -545,6 +554,32 @@ std::vector<BadInput> bad_inputs() {
        loads([](const World& w) {
          EXPECT_EQ(w.actions[1].destination, 12);
          EXPECT_EQ(w.actions[2].command, std::string_view("do 2"));
+       })},
+
+      // Lines that cross from one read of the file into the next.
+      {"CR and LF in different reads",
+       file(with_line(room_line(1, 1), std::string(READ_SIZE - 1, 'n'))), loads([](const World& w) {
+         EXPECT_EQ(w.rooms[1].name, std::string(40, 'n'));
+         EXPECT_EQ(w.rooms[1].description, std::string_view("Description 1."));
+       })},
+      {"description across two reads",
+       file(with_line(room_line(1, 1), std::string(READ_SIZE - 6, 'n'))), loads([](const World& w) {
+         EXPECT_EQ(w.rooms[1].description, std::string_view("Description 1."));
+         EXPECT_EQ(w.rooms[1].exit[1], 1);
+         expect_empty_from(w, Part::none);
+       })},
+      {"exit number across two reads",
+       file(with_lines(
+           {{room_line(1, 2), std::string(READ_SIZE - 11, 'd')}, {room_line(1, 3), "121"}})),
+       loads([](const World& w) {
+         EXPECT_EQ(w.rooms[1].exit[1], 121);
+         EXPECT_EQ(w.rooms[1].exit[2], 2);
+       })},
+      {"Ctrl-Z first in a read", file(ctrl_z_in(room_line(1, 2), std::string(READ_SIZE - 8, 'd'))),
+       loads([](const World& w) {
+         EXPECT_EQ(w.rooms[1].description, std::string(255, 'd'));
+         EXPECT_EQ(w.rooms[1].exit[1], 0);
+         expect_empty_from(w, Part::rooms);
        })},
 
       // A file of 200 MB with no CR is one line, read in bounded memory.
