@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -593,10 +594,31 @@ std::vector<BadInput> bad_inputs() {
   return cases;
 }
 
+// The peak resident size in kB: the kernel's high-water mark, which
+// restart_peak_rss can lower again, or the run's peak where there is none.
 long peak_rss_kb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+}
+
+long resident_kb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  long resident = 0;
+  statm >> pages >> resident;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Lets the peak resident size start again from the current one, so that
+// the peak after a load is that of the load (Linux; elsewhere the peak of
+// the whole run is kept, which only makes the bound looser).
+void restart_peak_rss() {
+  std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 TEST(BadInput, EveryMalformedGameFileHasItsExactOutcome) {
@@ -611,18 +633,19 @@ TEST(BadInput, EveryMalformedGameFileHasItsExactOutcome) {
     const fs::path path = bad.make(dir);
     auto console = testing::scripted_console();
     auto world = std::make_unique<World>();
-    const long peak_before = peak_rss_kb();
+    restart_peak_rss();
+    const long resident_before = resident_kb();
     std::optional<Stop> stop;
     try {
       load_game(console->console, path.string(), *world);
     } catch (const Stop& stopped) {
       stop = stopped;
     }
-    const long peak_growth = peak_rss_kb() - peak_before;
+    const long peak_growth = peak_rss_kb() - resident_before;
     EXPECT_LT(peak_growth, PEAK_GROWTH_LIMIT_KB);
     if (bad.report_peak_rss) {
-      std::printf("%s: peak RSS %ld kB, grew by %ld kB while loading\n", bad.name.c_str(),
-                  peak_rss_kb(), peak_growth);
+      std::printf("%s: peak RSS %ld kB while loading, %ld kB above the resident size before\n",
+                  bad.name.c_str(), peak_rss_kb(), peak_growth);
     }
 
     if (const auto* expected = std::get_if<Stopped>(&bad.outcome)) {
