@@ -446,5 +446,50 @@ TEST(ActionRules, NumbersThatNameNothingTakeNoPart) {
   });
 }
 
+// Every number field of every record cycles through values at and beyond the
+// ends of the tables; every action answers the same phrase, half of them in
+// any room. The game plays on, and the play state keeps its meaning.
+TEST(ActionRules, AGameFullOfOddNumbersPlaysOn) {
+  const std::vector<Number> odd = {-9, -1, 0, 1, 20, 21, 22, 40, 41, 99};
+  std::size_t next = 0;
+  const auto any = [&] { return odd[next++ % odd.size()]; };
+  auto game = blank_game();
+  for (Room& room : game->rooms) {
+    for (int d = 1; d <= DIRECTION_COUNT; ++d) {
+      room.exit[d] = static_cast<Number>(d == 1 ? -32768 : d == 2 ? 32767 : any());
+      room.exit_action[d] = static_cast<Number>(d == 3 ? 32767 : any());
+      room.exit_state[d] = any();
+    }
+  }
+  for (Item& item : game->items) {
+    item.location = any();
+    item.examine_action = any();
+  }
+  for (int a = 1; a <= ACTION_COUNT; ++a) {
+    Action& action = game->actions[a];
+    action.command = "x";
+    action.undo_command = "x";
+    action.room = a % 2 == 0 ? CARRIED : any();
+    action.response = "Action " + std::to_string(a) + ".";
+    action.points = any();
+    action.once_mark = "N";
+    for (int j = 1; j <= 8; ++j) {
+      action.place_effect[j] = any();
+      action.state_need[j] = any();
+      action.place_need[j] = any();
+      action.state_effect[j] = any();
+    }
+    action.destination = any();
+  }
+  game->actions[ACTION_COUNT].once_mark = "";
+  const SessionResult result = play(*game, "x\nn\ns\ne\nw\nu\nd\nin\no\nx\nx\n");
+  EXPECT_EQ(result.stop.exit_code, ERROR_READ_PAST_END);
+  const World& w = *result.world;
+  EXPECT_EQ(w.moves, 11);
+  EXPECT_TRUE(World::Rooms::names(w.current_room));
+  for (const Item& item : w.items) EXPECT_TRUE(item.carried == 0 || item.carried == 1);
+  for (const Action& action : w.actions) EXPECT_TRUE(action.done == 0 || action.done == 1);
+}
+
 }  // namespace
 }  // namespace tamblewick
