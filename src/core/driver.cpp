@@ -73,7 +73,7 @@ void normalise_direction(Text<40>& command_line) {
 
 void play_turn(Console& console, World& world) {
   prompt_for_command(console, world);
-  world.moves = static_cast<Number>(world.moves + 1);
+  world.moves = add_within_limits(world.moves, 1);
   world.handled = 0;
   run_actions(console, world, world.command_line);
   normalise_direction(world.command_line);
