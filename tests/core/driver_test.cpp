@@ -66,6 +66,15 @@ TEST(MaxScore, SumsThePositivePointsOnly) {
   EXPECT_EQ(max_score_of(*world), 15);
 }
 
+TEST(PlayTurn, TheMoveCountStopsAtItsLimit) {
+  auto sc = scripted_console("wait\rwait\r");
+  auto world = blank_game();
+  world->moves = 32766;
+  play_turn(sc->console, *world);
+  play_turn(sc->console, *world);
+  EXPECT_EQ(world->moves, 32767);
+}
+
 TEST(NormaliseDirection, TurnsWholeLowerCaseWordsIntoLetters) {
   const std::pair<const char*, const char*> cases[] = {
       {"north", "n"},     {"south", "s"},       {"east", "e"}, {"west", "w"},
