@@ -32,8 +32,10 @@ void print_room_texts(Console& console, const World& world) {
   }
 }
 
-// "Also here is:  A lamp, a key, and the rope"
-Sentence items_here_sentence(const World& world, int count) {
+}  // namespace
+
+Sentence items_here_sentence(const World& world) {
+  const int count = count_items_here(world);
   Sentence sentence(ALSO_HERE);
   int k = 0;
   for (const Item& item : world.items) {
@@ -47,10 +49,11 @@ Sentence items_here_sentence(const World& world, int count) {
   return sentence;
 }
 
-// "A lamp, a key, and the rope." Every item is written after a separator,
-// the last after ", and "; the separator in front of the first is dropped
-// again, so with one item the whole ", and " goes.
-Sentence carried_sentence(const World& world, int count) {
+// Every item is written after a separator, the last after ", and "; the
+// separator in front of the first is dropped again, so with one item the
+// whole ", and " goes.
+Sentence carried_items_sentence(const World& world) {
+  const int count = count_carried(world);
   Sentence sentence;
   if (count == 0) {
     sentence.append("Absolutly nothing");
@@ -72,8 +75,6 @@ Sentence carried_sentence(const World& world, int count) {
   return sentence;
 }
 
-}  // namespace
-
 void look_around(Console& console, World& world) {
   world.handled = 1;
   // A game file can send the player to a number that is no room; such a
@@ -83,17 +84,15 @@ void look_around(Console& console, World& world) {
   } else {
     end_line(console);
   }
-  const int count = count_items_here(world);
   print_room_texts(console, world);
-  if (count == 0) return;
-  print_wrapped(console, items_here_sentence(world, count));
+  if (count_items_here(world) == 0) return;
+  print_wrapped(console, items_here_sentence(world));
 }
 
 void list_inventory(Console& console, World& world) {
-  const int count = count_carried(world);
   world.handled = 1;
   print_line(console, "You have:-");
-  print_wrapped(console, carried_sentence(world, count));
+  print_wrapped(console, carried_items_sentence(world));
 }
 
 }  // namespace tamblewick
