@@ -34,7 +34,8 @@ inline void give_to_player(Item& item) {
 // to the status bar drawn for the next prompt or the end of the run.
 inline Rows answer_to(const SessionResult& session, std::string_view command, int occurrence = 1) {
   const Rows& rows = session.console->rows;
-  const std::string prompt = ">> " + std::string(command);
+  std::string prompt = ">> " + std::string(command);
+  while (prompt.back() == ' ') prompt.pop_back();  // rows hold no trailing blanks
   std::size_t at = 0;
   for (; at < rows.size(); ++at) {
     if (rows[at] == prompt && --occurrence == 0) break;
