@@ -29,11 +29,10 @@ inline void give_to_player(Item& item) {
   item.location = 0;
 }
 
-// The rows a played session printed in answer to the `occurrence`th command
-// typed as `command`: those after its prompt and the empty row below it, up
-// to the status bar drawn for the next prompt or the end of the run.
-inline Rows answer_to(const SessionResult& session, std::string_view command, int occurrence = 1) {
-  const Rows& rows = session.console->rows;
+// The rows printed in answer to the `occurrence`th command typed as
+// `command`: those after its prompt and the empty row below it, up to the
+// status bar drawn for the next prompt or the end of the run.
+inline Rows answer_to(const Rows& rows, std::string_view command, int occurrence = 1) {
   std::string prompt = ">> " + std::string(command);
   while (prompt.back() == ' ') prompt.pop_back();  // rows hold no trailing blanks
   std::size_t at = 0;
@@ -49,6 +48,10 @@ inline Rows answer_to(const SessionResult& session, std::string_view command, in
     answer.push_back(row);
   }
   return answer;
+}
+
+inline Rows answer_to(const SessionResult& session, std::string_view command, int occurrence = 1) {
+  return answer_to(session.console->rows, command, occurrence);
 }
 
 }  // namespace tamblewick::testing
