@@ -68,5 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"abcd", "a", 0, false}, MatchCase{"abcd", "", -3, false},
                       MatchCase{forty + "xyz", "xyz", 41, false}));
 
+TEST(TextMatching, NeverLooksPastTheTextsEnd) {
+  // A command rewritten in place keeps the old characters behind its end,
+  // as "get keyspice" is stored after "get allspice" became "get key".
+  Text<40> command("get allspice");
+  command = "get key";
+  EXPECT_FALSE(contains_text(command, Text<40>("keys")));
+  EXPECT_FALSE(matches_at(5, command, Text<40>("keys")));
+  EXPECT_TRUE(contains_text(command, Text<40>("key")));
+}
+
 }  // namespace
 }  // namespace tamblewick
