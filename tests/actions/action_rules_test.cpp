@@ -161,9 +161,9 @@ TEST(ActionRules, RequirementsOnItemsAndActions) {
        [](World& g) {
          set_pair(define(g, 1, "conjure", 1, "Conjured.").place_effect, 1, 1, CARRIED);
          set_pair(define(g, 2, "hold", 1, "Held.").place_need, 1, 1, CARRIED);
-         set_pair(define(g, 3, "drop it", 1, "Dropped.").place_need, 1, 1, 0);
+         set_pair(define(g, 3, "let go", 1, "Dropped.").place_need, 1, 1, 0);
        },
-       "conjure\nhold\ndrop it\n",
+       "conjure\nhold\nlet go\n",
        {"Conjured.\n", "Held.\n", "You can't do that ... yet!\n"}},
       {"needed action done earlier in the same walk", lever, "pull\n", {"Pulled.\nAnd again.\n"}},
       {"needed action done later in the same walk",

@@ -137,7 +137,7 @@ TEST(RunGame, EveryCommandCountsAsAMoveAndUnansweredOnesGetMessage5) {
   auto result = play(*world, "look\r\rNorth\rnorth\rn\r");
   const std::string stream = result.stream();
   EXPECT_NE(stream.find("No. of moves: 0"), std::string::npos);
-  EXPECT_NE(stream.find(">> look\n\nPardon?\n"), std::string::npos);
+  EXPECT_NE(stream.find(">> look\n\nDescription 1.\n"), std::string::npos);  // answered by look
   EXPECT_NE(stream.find(">>\n\nPardon?\n"), std::string::npos);  // an empty command
   EXPECT_NE(stream.find(">> North\n\nPardon?\n"), std::string::npos);
   EXPECT_EQ(stream.find(">> north\n\nPardon?"), std::string::npos);  // a direction never is
