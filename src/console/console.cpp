@@ -52,9 +52,9 @@ void scroll_window(Console& console) {
   const Window& window = screen.window;
   if (console.stream.dirty[window.top - 1]) send_row(console, window.top);
   for (int row = window.top; row < window.bottom; ++row) {
-    for (int column = window.left; column <= window.right; ++column) {
-      screen.at(column, row) = screen.at(column, row + 1);
-    }
+    // One copy per row: scrolling runs many times a turn.
+    std::copy(&screen.at(window.left, row + 1), &screen.at(window.right, row + 1) + 1,
+              &screen.at(window.left, row));
     console.stream.dirty[row - 1] = console.stream.dirty[row];
   }
   for (int column = window.left; column <= window.right; ++column) {
