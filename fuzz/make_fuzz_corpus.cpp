@@ -176,6 +176,8 @@ int main(int argc, char** argv) {
       {"house_cr_only", with_line_ends(house, "\r")},
       {"house_lf_only", with_line_ends(house, "\n")},
       {"house_ends_after_items", house.substr(0, house.find("open door"))},
+      // Longer than one read of the file, so lines cross from one read into the next.
+      {"house_long_lines", std::string(40000, 'x') + "\r\n" + house.substr(house.find("\r\n") + 2)},
       {"house_ctrl_z_in_actions", house.substr(0, house.find("light lamp")) + "\x1a" + house},
   };
   for (const auto& [name, text] : games) write(corpus / "load_game" / name, text);
