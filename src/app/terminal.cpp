@@ -152,6 +152,10 @@ void set_up_colours(Terminal& terminal) {
     terminal.colour = false;
     return;
   }
+  // The runner's cells always name their colours; the terminal's own stay
+  // for what lies beyond the screen and for the moments ncurses rests
+  // between updates, which keeps each update short.
+  use_default_colors();
   terminal.bright_colour = COLORS >= 16 && COLOR_PAIRS > 16;
   for (std::uint8_t background = 0; background < 8; ++background) {
     const short white = terminal.bright_colour ? BRIGHT_WHITE : COLOR_WHITE;
