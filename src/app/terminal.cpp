@@ -78,10 +78,11 @@ void install_signal_handlers() {
   install(SIGHUP, on_stop_signal, true);
   install(SIGTSTP, on_suspend, true);
   install(SIGWINCH, on_resize, false);
+  install(SIGCONT, on_resize, false);  // stopped and continued from outside: draw it whole
 }
 
 void restore_signal_defaults() {
-  for (int number : {SIGINT, SIGTERM, SIGQUIT, SIGWINCH}) std::signal(number, SIG_DFL);
+  for (int number : {SIGINT, SIGTERM, SIGQUIT, SIGWINCH, SIGCONT}) std::signal(number, SIG_DFL);
   for (int number : {SIGHUP, SIGTSTP}) {
     struct sigaction action {};
     if (sigaction(number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN)
@@ -342,6 +343,12 @@ bool open_terminal(Terminal& terminal) {
   use_utf8_characters();
   install_signal_handlers();  // before ncurses, which then leaves them alone
   terminal.curses = newterm(nullptr, stdout, stdin);
+  char* move_to = nullptr;
+  if (terminal.curses != nullptr && !string_capability("cup", move_to)) {
+    endwin();  // a terminal that cannot place the cursor shows no screen
+    delscreen(terminal.curses);
+    terminal.curses = nullptr;
+  }
   if (terminal.curses == nullptr) {
     restore_signal_defaults();
     return false;

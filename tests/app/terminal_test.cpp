@@ -533,14 +533,15 @@ TEST_F(TerminalFrontEnd, ShowsEveryByteAsItsGlyphAndObeysNone) {
 // The runner on a terminal of its own, to count what it writes.
 class Pty {
  public:
-  explicit Pty(const std::filesystem::path& folder, const std::string& game) {
+  Pty(const std::filesystem::path& folder, const std::string& game,
+      const char* terminal_type = "xterm-256color") {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       ::chdir(folder.c_str());
-      ::setenv("TERM", "xterm-256color", 1);
+      ::setenv("TERM", terminal_type, 1);
       ::unsetenv("NO_COLOR");
       ::execl(TAMBLEWICK_BINARY, TAMBLEWICK_BINARY, game.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
@@ -595,6 +596,19 @@ TEST(TerminalOutput, SendsOnlyWhatChanged) {
   EXPECT_NE(turn.find("Message 5."), std::string::npos);
   // Two rows and the move count changed; the screen holds 2000 cells.
   EXPECT_LT(turn.size(), 160u) << turn;
+}
+
+TEST(TerminalOutput, PlaysLineByLineOnATerminalItCannotDrive) {
+  TempDir dir;
+  dir.write("GAME.QAV", game_file_text(*testing::blank_game()));
+  for (const char* terminal_type : {"dumb", "no-such-terminal"}) {
+    SCOPED_TRACE(terminal_type);
+    Pty pty(dir.path, "GAME.QAV", terminal_type);
+    ASSERT_TRUE(pty.started());
+    const std::string out = pty.output();
+    EXPECT_NE(out.find("cannot drive this terminal; playing line by line"), std::string::npos);
+    EXPECT_NE(out.find("\r\nDescription 1.\r\n"), std::string::npos) << out;
+  }
 }
 
 }  // namespace
