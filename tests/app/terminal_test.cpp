@@ -415,6 +415,44 @@ TEST_F(TerminalFrontEnd, EndsOnCtrlCAndSignalsLeavingTheScreenAndTheTerminalsMod
   }
 }
 
+struct FinishCase {
+  const char* name;
+  const char* command;
+  const char* question;  // what the runner asks before it ends
+  const char* answer;    // tmux keys
+  const char* last_line;
+};
+
+TEST_F(TerminalFrontEnd, EndsAWonOrQuitGameWithExitCodeZero) {
+  auto world = testing::blank_game();
+  world->actions[ACTION_COUNT].command = "win";
+  world->actions[ACTION_COUNT].room = CARRIED;
+  world->actions[ACTION_COUNT].response = "You win.";
+  world->actions[ACTION_COUNT].once_mark = "N";
+  world->messages[MESSAGE_ENDING] = "The end.";
+  write_game(*world);
+  for (const FinishCase c :
+       {FinishCase{"quit", "q", "Quit [Y/N] >>", "y Enter", "Seef Iik Air."},
+        FinishCase{"won", "win", "Press any key...", "x", "Press any key..."}}) {
+    SCOPED_TRACE(c.name);
+    Tmux tmux;
+    tmux.start(runner_reporting_exit("GAME.QAV"), dir_.path, 80, 30);
+    ASSERT_TRUE(tmux.wait_for_first_prompt()) << tmux.screen();
+    tmux.type(c.command);
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for(c.question)) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("EXIT="), std::string::npos);  // waits for the answer
+    tmux.keys(c.answer);
+    ASSERT_TRUE(tmux.wait_for("EXIT=0")) << tmux.screen();
+    const std::string screen = tmux.screen();
+    EXPECT_NE(screen.find(c.last_line), std::string::npos) << screen;
+    const auto rows = lines_of(screen);
+    ASSERT_GE(rows.size(), 27u);
+    EXPECT_EQ(rows[25], "RESTORED") << screen;
+    EXPECT_EQ(rows[26], "EXIT=0");
+  }
+}
+
 TEST_F(TerminalFrontEnd, ShowsARunTimeErrorAndEndsWithItsNumber) {
   // Taller than the screen: the shell goes on right below its row 25.
   tmux_.start(runner_reporting_exit("MISSING.QAV"), dir_.path, 80, 30);
@@ -587,7 +625,7 @@ TEST(TerminalOutput, SendsOnlyWhatChanged) {
   ASSERT_TRUE(pty.started());
   const std::string first = pty.output();
   ASSERT_NE(first.find("Description 1."), std::string::npos);
-  for (char key : std::string("look")) {
+  for (char key : std::string("wave")) {
     pty.send(std::string(1, key));
     EXPECT_LE(pty.output().size(), 32u) << key;  // the character and its colours
   }
