@@ -35,7 +35,7 @@ constexpr int ESCAPE_WAIT_MS = 25;  // how long the rest of an escape sequence m
 
 volatile std::sig_atomic_t stop_signal = 0;
 volatile std::sig_atomic_t suspend_requested = 0;
-volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t redraw_requested = 0;  // resized, or continued
 int wake_pipe[2] = {-1, -1};
 
 void wake() {
@@ -55,8 +55,8 @@ void on_suspend(int) {
   wake();
 }
 
-void on_resize(int) {
-  resized = 1;
+void on_redraw(int) {
+  redraw_requested = 1;
   wake();
 }
 
@@ -77,8 +77,8 @@ void install_signal_handlers() {
   install(SIGQUIT, on_stop_signal, false);
   install(SIGHUP, on_stop_signal, true);
   install(SIGTSTP, on_suspend, true);
-  install(SIGWINCH, on_resize, false);
-  install(SIGCONT, on_resize, false);  // stopped and continued from outside: draw it whole
+  install(SIGWINCH, on_redraw, false);
+  install(SIGCONT, on_redraw, false);  // stopped and continued from outside
 }
 
 void restore_signal_defaults() {
@@ -231,8 +231,10 @@ void show_size_notice(Terminal& terminal) {
 
 // --- Events -------------------------------------------------------------------
 
-void follow_resize(Terminal& terminal) {
-  resized = 0;
+// Takes the terminal's size as it is now; the screen is drawn whole at the
+// next wait.
+void redraw_whole(Terminal& terminal) {
+  redraw_requested = 0;
   struct winsize size {};
   if (::ioctl(terminal.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
     resizeterm(size.ws_row, size.ws_col);
@@ -248,7 +250,7 @@ void suspend(Terminal& terminal) {
   std::signal(SIGTSTP, SIG_DFL);
   std::raise(SIGTSTP);
   install(SIGTSTP, on_suspend, false);
-  follow_resize(terminal);
+  redraw_whole(terminal);
 }
 
 int exit_code_of(int signal_number) {
@@ -258,7 +260,7 @@ int exit_code_of(int signal_number) {
 void act_on_signals(Terminal& terminal) {
   if (stop_signal != 0) throw Stop{exit_code_of(stop_signal), {}};
   if (suspend_requested != 0) suspend(terminal);
-  if (resized != 0) follow_resize(terminal);
+  if (redraw_requested != 0) redraw_whole(terminal);
 }
 
 void read_input(Terminal& terminal) {

@@ -32,7 +32,8 @@ struct Terminal {
 };
 
 // Takes over standard input and output, which must be a terminal. Returns
-// false, changing nothing, when ncurses cannot drive it.
+// false, leaving the terminal as it was, when ncurses cannot drive it (an
+// unknown type, or one that cannot place the cursor).
 bool open_terminal(Terminal& terminal);
 
 // The keyboard of the console: draws what changed, places the cursor and

@@ -82,14 +82,17 @@ class Tmux {
     return out;
   }
 
+  // The pane starts idle, so that the options are in force before the
+  // command runs: a leaked clipboard or title sequence would show in a
+  // buffer or in the window's name.
   void start(const std::string& shell_command, const std::filesystem::path& folder,
              int columns = 80, int rows = 25) {
-    run("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
-        shell_quoted(folder.string()) + " " + shell_quoted(shell_command));
-    // A leaked clipboard or title sequence would show in a buffer or the
-    // window's name.
-    run("set -g set-clipboard on \\; set -g allow-rename on \\; set -g remain-on-exit on");
+    run("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+        " 'sleep 60'");
+    run("set -g set-clipboard on \\; set -g allow-rename on \\; set -g automatic-rename off "
+        "\\; set -g remain-on-exit on \\; rename-window game");
     socket_path_ = value("#{socket_path}");
+    run("respawn-pane -k -c " + shell_quoted(folder.string()) + " " + shell_quoted(shell_command));
   }
 
   void keys(const std::string& tmux_keys) const { run("send-keys " + tmux_keys); }
