@@ -54,7 +54,7 @@ void open_text_file(Console& console, TextFile& file, std::string_view name) {
   }
 }
 
-int peek_char(Console& console, TextFile& file) {
+int refill(Console& console, TextFile& file) {
   if (file.ended) return END_OF_DATA;
   if (file.position == file.filled) {
     file.filled = std::fread(file.buffer.data(), 1, file.buffer.size(), file.handle);

@@ -28,8 +28,17 @@ struct TextFile {
 // is opened. A failure stops the run with the system's error number.
 void open_text_file(Console& console, TextFile& file, std::string_view name);
 
+// Refills the buffer when it is used up; gives the next character as peek_char does.
+int refill(Console& console, TextFile& file);
+
 // The next character (0 to 255) without consuming it, or END_OF_DATA.
-int peek_char(Console& console, TextFile& file);
+inline int peek_char(Console& console, TextFile& file) {
+  if (file.position < file.filled) {
+    const int c = file.buffer[file.position];
+    if (c != CTRL_Z) return c;
+  }
+  return refill(console, file);
+}
 // Consumes the character that peek_char gave.
 inline void skip_char(TextFile& file) {
   ++file.position;

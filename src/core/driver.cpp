@@ -1,5 +1,7 @@
 #include "core/driver.hpp"
 
+#include "actions/action_rules.hpp"
+#include "commands/movement.hpp"
 #include "console/status_bar.hpp"
 #include "gamefile/loader.hpp"
 
@@ -73,8 +75,12 @@ void play_turn(Console& console, World& world) {
   prompt_for_command(console, world);
   world.moves = static_cast<Number>(world.moves + 1);
   world.handled = 0;
+  run_actions(console, world, world.command_line);
   normalise_direction(world.command_line);
-  if (is_direction_letter(world.command_line)) world.handled = 1;
+  if (is_direction_letter(world.command_line)) {
+    if (world.handled == 0) move_player(console, world);
+    world.handled = 1;
+  }
   if (world.handled == 0) print_line(console, world.messages[MESSAGE_NOT_UNDERSTOOD].view());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -35,10 +36,9 @@ class Text {
   }
 
   constexpr Text& append(std::string_view s) {
-    for (char c : s) {
-      if (length_ == Capacity) break;
-      chars_[length_++] = c;
-    }
+    const std::size_t kept = std::min(s.size(), Capacity - length_);
+    std::copy_n(s.data(), kept, chars_.data() + length_);
+    length_ += kept;
     return *this;
   }
 

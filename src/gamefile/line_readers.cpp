@@ -1,5 +1,6 @@
 #include "gamefile/line_readers.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tamblewick {
@@ -43,13 +44,24 @@ std::optional<Number> parse_number(std::string_view text) {
   return static_cast<Number>(static_cast<std::uint16_t>(value & 0xFFFF));
 }
 
+std::string_view take_line_characters(TextFile& file, std::size_t limit) {
+  const char* start = reinterpret_cast<const char*>(file.buffer.data() + file.position);
+  std::size_t count = 0;
+  const std::size_t available = std::min(limit, file.filled - file.position);
+  while (count < available && start[count] != CR && start[count] != CTRL_Z) ++count;
+  file.position += count;
+  return {start, count};
+}
+
 void skip_rest_of_line(Console& console, TextFile& file) {
   for (int c = peek_char(console, file); c != END_OF_DATA; c = peek_char(console, file)) {
-    skip_char(file);
-    if (c == CR) {
-      if (peek_char(console, file) == LF) skip_char(file);
-      return;
+    if (c != CR) {
+      take_line_characters(file, file.buffer.size());
+      continue;
     }
+    skip_char(file);
+    if (peek_char(console, file) == LF) skip_char(file);
+    return;
   }
 }
 

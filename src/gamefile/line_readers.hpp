@@ -21,14 +21,18 @@ std::optional<Number> parse_number(std::string_view text);
 // and one LF directly after it.
 void skip_rest_of_line(Console& console, TextFile& file);
 
+// Consumes and returns the buffered characters before the next CR or
+// character 26, at most `limit` of them; empty when the buffer is used up.
+std::string_view take_line_characters(TextFile& file, std::size_t limit);
+
 // The first N characters of the line exactly as they stand.
 template <std::size_t N>
 Text<N> read_text_line(Console& console, TextFile& file) {
   Text<N> text;
-  for (int c = peek_char(console, file); !text.full() && c != END_OF_DATA && c != CR;
-       c = peek_char(console, file)) {
-    text.append(static_cast<char>(c));
-    skip_char(file);
+  while (!text.full()) {
+    const int c = peek_char(console, file);
+    if (c == END_OF_DATA || c == CR) break;
+    text.append(take_line_characters(file, N - text.size()));
   }
   skip_rest_of_line(console, file);
   return text;

@@ -1,0 +1,19 @@
+#include "actions/game_end.hpp"
+
+#include "console/status_bar.hpp"
+
+namespace tamblewick {
+
+void end_game(Console& console, const World& world) {
+  end_line(console);
+  put_text(console, world.messages[MESSAGE_ENDING]);
+  end_line(console);
+  end_line(console);
+  put_text(console, "Press any key...");
+  end_line(console);
+  draw_final_status(console, world);
+  wait_for_key(console);
+  stop_program(0);
+}
+
+}  // namespace tamblewick
