@@ -1,8 +1,5 @@
 #include "actions/action_rules.hpp"
 
-#include <algorithm>
-#include <limits>
-
 #include "actions/game_end.hpp"
 
 namespace tamblewick {
@@ -13,8 +10,9 @@ namespace {
 // numbers 1, 3, 5 and 7. Game files may hold any number in any field, so one
 // rule covers them all: a pair or field that names an item, an action or a
 // room that does not exist takes no part, as if it were empty. An empty pair
-// (first number 0) names nothing and so takes no part either. An item's
-// place is 0 (nowhere), a room, or CARRIED.
+// (first number 0) names nothing and so takes no part either. A place is a
+// number stored in the item and compared, never used to find a record, so it
+// is taken as it stands.
 struct Pair {
   Number first;
   Number second;
@@ -24,12 +22,8 @@ Pair pair_at(const PairColumn& column, int first) {
   return {column[first], column[first + 1]};
 }
 
-bool names_place(Number place) {
-  return place == 0 || World::Rooms::names(place) || place == CARRIED;
-}
-
 bool is_item_pair(Pair pair) {
-  return World::Items::names(pair.first) && names_place(pair.second);
+  return World::Items::names(pair.first);
 }
 
 bool is_action_pair(Pair pair) {
@@ -103,14 +97,6 @@ bool is_once_only(const Action& action) {
   return !action.once_mark.empty() && (action.once_mark[0] == 'N' || action.once_mark[0] == 'n');
 }
 
-// The score stays within its 16 bits: repeated points stop at the limit
-// instead of wrapping round to the other sign.
-Number with_points(Number score, Number points) {
-  constexpr int lowest = std::numeric_limits<Number>::min();
-  constexpr int highest = std::numeric_limits<Number>::max();
-  return static_cast<Number>(std::clamp(score + points, lowest, highest));
-}
-
 void refuse_repeat(Console& console, World& world, const Action& action, const Text<40>& command) {
   if (attempts(command, action) && action.done == 1)
     answer(console, world, "You have already done that!");
@@ -136,7 +122,7 @@ void succeed(Console& console, World& world, Action& action) {
   }
   answer(console, world, action.response.view());
   if (is_once_only(action)) action.done = 1;
-  world.score = with_points(world.score, action.points);
+  world.score = add_within_limits(world.score, action.points);
   if (World::Rooms::names(action.destination)) {
     world.current_room = action.destination;
     print_line(console, world.rooms[action.destination].description.view());

@@ -23,7 +23,6 @@ bool fill(ByteKeys& keys, std::size_t count) {
     }
     std::size_t got = 0;
     if (keys.fd >= 0) {
-      if (keys.flush_before_wait != nullptr) std::fflush(keys.flush_before_wait);
       const ssize_t result =
           ::read(keys.fd, keys.buffer.data() + keys.filled, keys.buffer.size() - keys.filled);
       if (result < 0 && errno == EINTR) continue;
@@ -79,8 +78,11 @@ long decode_utf8(ByteKeys& keys, int lead) {
   return code_point;
 }
 
-Key next_byte_key(void* context, const Console& /*console*/) {
+Key next_byte_key(void* context, const Console& console) {
   ByteKeys& keys = *static_cast<ByteKeys*>(context);
+  if (keys.fd >= 0 && keys.position == keys.filled && !keys.ended && keys.before_wait != nullptr) {
+    keys.before_wait(keys.before_wait_context, console);
+  }
   for (;;) {
     const int byte = peek(keys, 0);
     if (byte == NO_BYTE) return KEY_END_OF_INPUT;
@@ -122,7 +124,8 @@ bool write_line(std::FILE* file, std::string_view line) {
 bool write_row_lines(void* context, std::string_view row) {
   LineOutput& output = *static_cast<LineOutput*>(context);
   bool written = true;
-  if (output.stream != nullptr) written = write_line(output.stream, row);
+  if (output.stream != nullptr && !output.typed_row_shown) written = write_line(output.stream, row);
+  output.typed_row_shown = false;
   if (output.transcript != nullptr) {
     written = write_line(output.transcript, row) && std::fflush(output.transcript) == 0 && written;
   }
@@ -137,6 +140,21 @@ Keyboard byte_keyboard(ByteKeys& keys) {
 
 RowSink line_sink(LineOutput& output) {
   return RowSink{write_row_lines, &output};
+}
+
+void show_unfinished_row(LineOutput& output, const Console& console, bool terminal_echoes) {
+  if (output.stream == nullptr) return;
+  const Screen& screen = console.screen;
+  if (terminal_echoes && console.stream.dirty[screen.row - 1] && screen.column > 1) {
+    char utf8[ROW_UTF8_CAPACITY];
+    std::size_t size = 0;
+    for (int column = 1; column < screen.column; ++column) {
+      size += append_utf8(cp437_glyph(screen.at(column, screen.row).byte), utf8 + size);
+    }
+    std::fwrite(utf8, 1, size, output.stream);
+    output.typed_row_shown = true;
+  }
+  std::fflush(output.stream);
 }
 
 std::string screen_text(const Screen& screen) {

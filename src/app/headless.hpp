@@ -22,7 +22,9 @@ struct ByteKeys {
   std::size_t filled = 0;
   bool ended = false;
   bool after_cr = false;
-  std::FILE* flush_before_wait = nullptr;  // flushed before a read that may block
+  // Called before a read from the descriptor that may block.
+  void (*before_wait)(void* context, const Console& console) = nullptr;
+  void* before_wait_context = nullptr;
 };
 
 Keyboard byte_keyboard(ByteKeys& keys);
@@ -33,9 +35,16 @@ Keyboard byte_keyboard(ByteKeys& keys);
 struct LineOutput {
   std::FILE* stream = nullptr;
   std::FILE* transcript = nullptr;
+  bool typed_row_shown = false;  // the next row is on the terminal already
 };
 
 RowSink line_sink(LineOutput& output);
+
+// For play at a terminal whose own line editing echoes what is typed: before
+// the runner waits for a line, the unfinished row (a prompt) is shown up to
+// the cursor, and the row that the typed line then finishes is not printed
+// again on the stream. Flushes the stream in any case.
+void show_unfinished_row(LineOutput& output, const Console& console, bool terminal_echoes);
 
 // The whole screen as 25 lines of UTF-8, trailing blanks removed.
 std::string screen_text(const Screen& screen);

@@ -30,9 +30,14 @@ int play_headless(const Options& options, std::FILE* transcript) {
   auto console = std::make_unique<Console>();
   ByteKeys keys;
   keys.fd = STDIN_FILENO;
-  keys.flush_before_wait = stdout;
   console->keyboard = byte_keyboard(keys);
   LineOutput output{options.screen ? nullptr : stdout, transcript};
+  static bool terminal_echoes = false;
+  terminal_echoes = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+  keys.before_wait = [](void* context, const Console& waiting) {
+    show_unfinished_row(*static_cast<LineOutput*>(context), waiting, terminal_echoes);
+  };
+  keys.before_wait_context = &output;
   console->rows = line_sink(output);
 
   Stop stop = run_game(*console, *world, options.game);

@@ -1,6 +1,7 @@
 #include "core/driver.hpp"
 
 #include "actions/action_rules.hpp"
+#include "commands/dispatcher.hpp"
 #include "commands/movement.hpp"
 #include "console/status_bar.hpp"
 #include "gamefile/loader.hpp"
@@ -73,8 +74,9 @@ void normalise_direction(Text<40>& command_line) {
 
 void play_turn(Console& console, World& world) {
   prompt_for_command(console, world);
-  world.moves = static_cast<Number>(world.moves + 1);
+  world.moves = add_within_limits(world.moves, 1);
   world.handled = 0;
+  run_builtin_commands(console, world, world.command_line);
   run_actions(console, world, world.command_line);
   normalise_direction(world.command_line);
   if (is_direction_letter(world.command_line)) {

@@ -11,6 +11,14 @@ namespace tamblewick {
 // Every number of the game and of the play state is a 16-bit signed integer.
 using Number = std::int16_t;
 
+// Sums that would pass the 16 bits (a score earned again and again, a very
+// long game's move count) stop at the limit instead of wrapping round to the
+// other sign.
+constexpr Number add_within_limits(Number number, int increase) {
+  const int sum = number + increase;
+  return static_cast<Number>(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
+}
+
 inline constexpr int ROOM_COUNT = 20;
 inline constexpr int ITEM_COUNT = 20;
 inline constexpr int ACTION_COUNT = 40;

@@ -11,32 +11,10 @@
 namespace tamblewick {
 namespace {
 
+using testing::answers;
 using testing::blank_game;
 using testing::play;
 using testing::SessionResult;
-
-// The rows written in answer to each command, one string per command: the
-// rows after the prompt's own empty row, up to the next status bar. Empty
-// rows at the end are left out: the prompt adds one when the window scrolls.
-std::vector<std::string> answers(const SessionResult& result) {
-  const std::vector<std::string>& rows = result.console->rows;
-  std::vector<std::string> found;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const bool answered_prompt =
-        rows[i].rfind(">>", 0) == 0 && i + 1 < rows.size() && rows[i + 1].empty();
-    if (!answered_prompt) continue;
-    std::vector<std::string> lines;
-    for (std::size_t j = i + 2; j < rows.size(); ++j) {
-      if (rows[j].find("No. of moves:") != std::string::npos) break;
-      lines.push_back(rows[j]);
-    }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    found.push_back(text);
-  }
-  return found;
-}
 
 Action& define(World& game, int number, const char* command, Number room, const char* response) {
   Action& action = game.actions[number];
@@ -161,9 +139,9 @@ TEST(ActionRules, RequirementsOnItemsAndActions) {
        [](World& g) {
          set_pair(define(g, 1, "conjure", 1, "Conjured.").place_effect, 1, 1, CARRIED);
          set_pair(define(g, 2, "hold", 1, "Held.").place_need, 1, 1, CARRIED);
-         set_pair(define(g, 3, "drop it", 1, "Dropped.").place_need, 1, 1, 0);
+         set_pair(define(g, 3, "let go", 1, "Dropped.").place_need, 1, 1, 0);
        },
-       "conjure\nhold\ndrop it\n",
+       "conjure\nhold\nlet go\n",
        {"Conjured.\n", "Held.\n", "You can't do that ... yet!\n"}},
       {"needed action done earlier in the same walk", lever, "pull\n", {"Pulled.\nAnd again.\n"}},
       {"needed action done later in the same walk",
@@ -385,6 +363,7 @@ TEST(ActionRules, ScoreStopsAtItsSixteenBitLimits) {
 // touched (the sanitizer build checks that too).
 TEST(ActionRules, NumbersThatNameNothingTakeNoPart) {
   const auto odd_numbers = [](World& g) {
+    g.items[1].location = 50;  // places are taken as they stand
     g.items[2].location = 6;
     g.items[3].location = 99;
     Action& a = define(g, 1, "a", CARRIED, "A.");
@@ -437,9 +416,9 @@ TEST(ActionRules, NumbersThatNameNothingTakeNoPart) {
        [](const World& w) {
          EXPECT_EQ(w.current_room, 1);
          EXPECT_EQ(w.score, 1);
-         EXPECT_EQ(w.items[1].location, 0);
-         EXPECT_EQ(w.items[2].location, 6);
-         EXPECT_EQ(w.items[3].location, 99);
+         EXPECT_EQ(w.items[1].location, 50);
+         EXPECT_EQ(w.items[2].location, 77);
+         EXPECT_EQ(w.items[3].location, -5);
          EXPECT_EQ(w.items[4].location, 0);
          EXPECT_EQ(w.items[5].location, 2);
        }},

@@ -66,6 +66,15 @@ TEST(MaxScore, SumsThePositivePointsOnly) {
   EXPECT_EQ(max_score_of(*world), 15);
 }
 
+TEST(PlayTurn, TheMoveCountStopsAtItsLimit) {
+  auto sc = scripted_console("wait\rwait\r");
+  auto world = blank_game();
+  world->moves = 32766;
+  play_turn(sc->console, *world);
+  play_turn(sc->console, *world);
+  EXPECT_EQ(world->moves, 32767);
+}
+
 TEST(NormaliseDirection, TurnsWholeLowerCaseWordsIntoLetters) {
   const std::pair<const char*, const char*> cases[] = {
       {"north", "n"},     {"south", "s"},       {"east", "e"}, {"west", "w"},
@@ -128,7 +137,7 @@ TEST(RunGame, EveryCommandCountsAsAMoveAndUnansweredOnesGetMessage5) {
   auto result = play(*world, "look\r\rNorth\rnorth\rn\r");
   const std::string stream = result.stream();
   EXPECT_NE(stream.find("No. of moves: 0"), std::string::npos);
-  EXPECT_NE(stream.find(">> look\n\nPardon?\n"), std::string::npos);
+  EXPECT_NE(stream.find(">> look\n\nDescription 1.\n"), std::string::npos);  // answered by look
   EXPECT_NE(stream.find(">>\n\nPardon?\n"), std::string::npos);  // an empty command
   EXPECT_NE(stream.find(">> North\n\nPardon?\n"), std::string::npos);
   EXPECT_EQ(stream.find(">> north\n\nPardon?"), std::string::npos);  // a direction never is
