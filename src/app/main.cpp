@@ -31,6 +31,7 @@ int play_headless(const Options& options, std::FILE* transcript) {
   auto console = std::make_unique<Console>();
   ByteKeys keys;
   keys.fd = STDIN_FILENO;
+  stop_on_interrupt();
   console->keyboard = byte_keyboard(keys);
   LineOutput output{options.screen ? nullptr : stdout, transcript};
   static bool terminal_echoes = false;
