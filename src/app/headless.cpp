@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "console/cp437.hpp"
 
@@ -11,6 +12,16 @@ namespace tamblewick {
 namespace {
 
 constexpr int NO_BYTE = -1;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void note_interrupt(int) {
+  interrupted = 1;
+}
+
+void stop_if_interrupted() {
+  if (interrupted != 0) throw Stop{EXIT_BREAK, {}};
+}
 
 // Makes at least `count` unread bytes available, unless the input ends first.
 bool fill(ByteKeys& keys, std::size_t count) {
@@ -25,7 +36,10 @@ bool fill(ByteKeys& keys, std::size_t count) {
     if (keys.fd >= 0) {
       const ssize_t result =
           ::read(keys.fd, keys.buffer.data() + keys.filled, keys.buffer.size() - keys.filled);
-      if (result < 0 && errno == EINTR) continue;
+      if (result < 0 && errno == EINTR) {
+        stop_if_interrupted();
+        continue;
+      }
       got = result > 0 ? static_cast<std::size_t>(result) : 0;
     } else {
       got = std::min(keys.memory.size(), keys.buffer.size() - keys.filled);
@@ -80,6 +94,7 @@ long decode_utf8(ByteKeys& keys, int lead) {
 
 Key next_byte_key(void* context, const Console& console) {
   ByteKeys& keys = *static_cast<ByteKeys*>(context);
+  stop_if_interrupted();
   if (keys.fd >= 0 && keys.position == keys.filled && !keys.ended && keys.before_wait != nullptr) {
     keys.before_wait(keys.before_wait_context, console);
   }
@@ -136,6 +151,14 @@ bool write_row_lines(void* context, std::string_view row) {
 
 Keyboard byte_keyboard(ByteKeys& keys) {
   return Keyboard{next_byte_key, &keys};
+}
+
+void stop_on_interrupt() {
+  struct sigaction action {};
+  action.sa_handler = note_interrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a waiting read returns at once
+  sigaction(SIGINT, &action, nullptr);
 }
 
 RowSink line_sink(LineOutput& output) {

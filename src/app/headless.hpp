@@ -29,6 +29,10 @@ struct ByteKeys {
 
 Keyboard byte_keyboard(ByteKeys& keys);
 
+// Makes Ctrl-C (SIGINT) end a headless run with exit code 255 at the next
+// key it waits for, as Ctrl-Break does on the PC.
+void stop_on_interrupt();
+
 // Writes each finished row as a line, to standard output, a transcript or
 // both. The transcript is flushed line by line so that nothing is lost when
 // the run is cut off.

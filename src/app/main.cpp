@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/headless.hpp"
+#include "app/terminal.hpp"
 #include "core/driver.hpp"
 
 namespace {
@@ -30,6 +31,7 @@ int play_headless(const Options& options, std::FILE* transcript) {
   auto console = std::make_unique<Console>();
   ByteKeys keys;
   keys.fd = STDIN_FILENO;
+  stop_on_interrupt();
   console->keyboard = byte_keyboard(keys);
   LineOutput output{options.screen ? nullptr : stdout, transcript};
   static bool terminal_echoes = false;
@@ -49,6 +51,40 @@ int play_headless(const Options& options, std::FILE* transcript) {
   if (options.screen) std::fputs(screen_text(console->screen).c_str(), stdout);
   std::fflush(stdout);
   if (!stop.error_line.empty())
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(stop.error_line.size()),
+                 stop.error_line.begin());
+  return stop.exit_code;
+}
+
+// Gives the terminal back however the run ends, an unexpected exception
+// included.
+struct TerminalGuard {
+  Terminal& terminal;
+  ~TerminalGuard() { close_terminal(terminal); }
+};
+
+// Plays full screen on the terminal of standard input and output. Returns
+// -1, having changed nothing, when ncurses cannot drive the terminal.
+int play_in_terminal(const std::string& game, std::FILE* transcript) {
+  auto terminal = std::make_unique<Terminal>();
+  if (!open_terminal(*terminal)) return -1;
+  TerminalGuard guard{*terminal};
+  auto world = std::make_unique<World>();
+  auto console = std::make_unique<Console>();
+  console->keyboard = terminal_keyboard(*terminal);
+  LineOutput output{nullptr, transcript};
+  console->rows = line_sink(output);
+
+  const Stop stop = run_game(*console, *world, game);
+  try {
+    flush_stream(*console);
+  } catch (const Stop&) {
+    // The transcript broke while its last row was sent; the run's own stop counts.
+  }
+  show_final_screen(*terminal, console->screen);
+  close_terminal(*terminal);
+  // The error line is on the screen; it is repeated only where the screen is not.
+  if (!stop.error_line.empty() && ::isatty(STDERR_FILENO) == 0)
     std::fprintf(stderr, "%.*s\n", static_cast<int>(stop.error_line.size()),
                  stop.error_line.begin());
   return stop.exit_code;
@@ -89,7 +125,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const int exit_code = play_headless(options, transcript);
+  const bool full_screen = !options.screen && !options.plain && ::isatty(STDIN_FILENO) == 1 &&
+                           ::isatty(STDOUT_FILENO) == 1;
+  int exit_code = full_screen ? play_in_terminal(options.game, transcript) : -1;
+  if (exit_code < 0) {
+    if (full_screen)
+      std::fputs("tamblewick: cannot drive this terminal; playing line by line\n", stderr);
+    exit_code = play_headless(options, transcript);
+  }
   if (transcript != nullptr) std::fclose(transcript);
   return exit_code;
 }

@@ -11,32 +11,10 @@
 namespace tamblewick {
 namespace {
 
+using testing::answers;
 using testing::blank_game;
 using testing::play;
 using testing::SessionResult;
-
-// The rows written in answer to each command, one string per command: the
-// rows after the prompt's own empty row, up to the next status bar. Empty
-// rows at the end are left out: the prompt adds one when the window scrolls.
-std::vector<std::string> answers(const SessionResult& result) {
-  const std::vector<std::string>& rows = result.console->rows;
-  std::vector<std::string> found;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const bool answered_prompt =
-        rows[i].rfind(">>", 0) == 0 && i + 1 < rows.size() && rows[i + 1].empty();
-    if (!answered_prompt) continue;
-    std::vector<std::string> lines;
-    for (std::size_t j = i + 2; j < rows.size(); ++j) {
-      if (rows[j].find("No. of moves:") != std::string::npos) break;
-      lines.push_back(rows[j]);
-    }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    found.push_back(text);
-  }
-  return found;
-}
 
 Action& define(World& game, int number, const char* command, Number room, const char* response) {
   Action& action = game.actions[number];

@@ -92,6 +92,22 @@ TEST(Program, BadOptionsGetAOneLineUsageAndExitCode2) {
   }
 }
 
+TEST(Program, CtrlCEndsAHeadlessRunWithExitCode255) {
+  TempDir dir;
+  const auto game = dir.write("HALL.QAV", small_game());
+  // The runner waits on a pipe that the shell holds open until the end.
+  const std::string fifo = (dir.path / "keys").string();
+  const std::string script = "mkfifo '" + fifo + "'; '" + std::string(TAMBLEWICK_BINARY) + "' '" +
+                             game.string() + "' <'" + fifo + "' >/dev/null 2>&1 & pid=$!; " +
+                             "exec 4>'" + fifo + "'; sleep 0.3; kill -INT $pid; wait $pid; echo $?";
+  std::FILE* shell = ::popen(script.c_str(), "r");
+  ASSERT_NE(shell, nullptr);
+  char answer[16] = {};
+  ASSERT_NE(std::fgets(answer, sizeof answer, shell), nullptr);
+  ::pclose(shell);
+  EXPECT_EQ(std::string(answer), "255\n");
+}
+
 TEST(Program, HelpAndVersion) {
   const auto help = run_program({"--help"}, "");
   EXPECT_EQ(help.exit_code, 0);

@@ -87,6 +87,26 @@ std::string SessionResult::stream() const {
   return text;
 }
 
+std::vector<std::string> answers(const SessionResult& result) {
+  const std::vector<std::string>& rows = result.console->rows;
+  std::vector<std::string> found;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const bool answered_prompt =
+        rows[i].rfind(">>", 0) == 0 && i + 1 < rows.size() && rows[i + 1].empty();
+    if (!answered_prompt) continue;
+    std::vector<std::string> lines;
+    for (std::size_t j = i + 2; j < rows.size(); ++j) {
+      if (rows[j].find("No. of moves:") != std::string::npos) break;
+      lines.push_back(rows[j]);
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    found.push_back(text);
+  }
+  return found;
+}
+
 SessionResult play(std::string_view game_file_text, std::string key_script) {
   TempDir dir;
   const auto game = dir.write("GAME.QAV", game_file_text);

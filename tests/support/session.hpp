@@ -53,6 +53,11 @@ struct SessionResult {
   std::string stream() const;  // the finished rows, one line each
 };
 
+// The rows written in answer to each command, one string per command: the
+// rows after the prompt's own empty row, up to the next status bar. Empty
+// rows at the end are left out: the prompt adds one when the window scrolls.
+std::vector<std::string> answers(const SessionResult& result);
+
 // Plays the game (as file text) with the key script, in-process, through
 // the real driver: the game is loaded as the given file, no dialogue.
 SessionResult play(std::string_view game_file_text, std::string key_script);
