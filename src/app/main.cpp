@@ -10,14 +10,18 @@
 #include "app/headless.hpp"
 #include "app/terminal.hpp"
 #include "core/driver.hpp"
+#include "gamefile/checker.hpp"
+#include "gamefile/loader.hpp"
 
 namespace {
 
 using namespace tamblewick;
 
-constexpr const char* USAGE = "tamblewick [--screen | --plain] [--transcript FILE] [GAME]";
+constexpr const char* USAGE =
+    "tamblewick [--screen | --plain] [--transcript FILE] [GAME] | --check GAME";
 
 struct Options {
+  bool check = false;
   bool screen = false;
   bool plain = false;
   std::string transcript;
@@ -90,6 +94,32 @@ int play_in_terminal(const std::string& game, std::FILE* transcript) {
   return stop.exit_code;
 }
 
+// Loads the game as the runner would and reports what an author should
+// know about it. Exit code 1 when it holds errors, the run-time error's
+// number when it cannot be loaded.
+int check_game_file(const std::string& path) {
+  auto world = std::make_unique<World>();
+  auto console = std::make_unique<Console>();
+  try {
+    load_game(*console, path, *world);
+  } catch (const Stop& stop) {
+    std::fprintf(stderr, "%s: %.*s\n", path.c_str(), static_cast<int>(stop.error_line.size()),
+                 stop.error_line.begin());
+    return stop.exit_code;
+  }
+  int errors = 0;
+  int warnings = 0;
+  for (const Finding& finding : check_game(*world, measure_file(path))) {
+    const bool error = finding.severity == Severity::error;
+    (error ? errors : warnings) += 1;
+    std::printf("%s: %s: %s: %s\n", path.c_str(), error ? "error" : "warning",
+                finding.where.c_str(), finding.what.c_str());
+  }
+  std::printf("%s: %d error%s, %d warning%s\n", path.c_str(), errors, errors == 1 ? "" : "s",
+              warnings, warnings == 1 ? "" : "s");
+  return errors > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,9 +132,15 @@ int main(int argc, char** argv) {
       app.add_flag("--plain", options.plain,
                    "play headless, printing the rows as they are finished, even on a terminal");
   screen->excludes(plain);
-  app.add_option("--transcript", options.transcript, "write the rows played to FILE")
-      ->type_name("FILE");
-  app.add_option("GAME", options.game, "the game file, loaded as given (no .QAV appended)");
+  auto* transcript_option =
+      app.add_option("--transcript", options.transcript, "write the rows played to FILE")
+          ->type_name("FILE");
+  auto* game =
+      app.add_option("GAME", options.game, "the game file, loaded as given (no .QAV appended)");
+  app.add_flag("--check", options.check,
+               "check GAME for what an author should know and exit, without playing")
+      ->excludes(screen, plain, transcript_option)
+      ->needs(game);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -115,6 +151,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tamblewick: %s; usage: %s\n", e.what(), USAGE);
     return 2;
   }
+
+  if (options.check) return check_game_file(options.game);
 
   std::FILE* transcript = nullptr;
   if (!options.transcript.empty()) {
