@@ -1,12 +1,14 @@
 // The loader fed arbitrary bytes as a game file. A load either completes
 // with the loader's own values in place, or stops with run-time error 106
-// (a malformed integer line); nothing else may happen.
+// (a malformed integer line); nothing else may happen. A loaded game is
+// then checked as `--check` does, which must cope with any values too.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "app/headless.hpp"
 #include "fuzz_support.hpp"
+#include "gamefile/checker.hpp"
 #include "gamefile/loader.hpp"
 
 using namespace tamblewick;
@@ -47,5 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   check_loaded(*world);
+  for (const Finding& finding : check_game(*world, measure_file(name))) {
+    require(!finding.where.empty() && !finding.what.empty(), "a finding says nothing");
+  }
   return 0;
 }
