@@ -165,10 +165,10 @@ RowSink line_sink(LineOutput& output) {
   return RowSink{write_row_lines, &output};
 }
 
-void show_unfinished_row(LineOutput& output, const Console& console, bool terminal_echoes) {
+void show_unfinished_row(LineOutput& output, const Console& console) {
   if (output.stream == nullptr) return;
   const Screen& screen = console.screen;
-  if (terminal_echoes && console.stream.dirty[screen.row - 1] && screen.column > 1) {
+  if (output.terminal_echoes && console.stream.dirty[screen.row - 1] && screen.column > 1) {
     char utf8[ROW_UTF8_CAPACITY];
     std::size_t size = 0;
     for (int column = 1; column < screen.column; ++column) {

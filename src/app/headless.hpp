@@ -39,6 +39,7 @@ void stop_on_interrupt();
 struct LineOutput {
   std::FILE* stream = nullptr;
   std::FILE* transcript = nullptr;
+  bool terminal_echoes = false;  // standard input is a terminal that echoes typed lines
   bool typed_row_shown = false;  // the next row is on the terminal already
 };
 
@@ -48,7 +49,7 @@ RowSink line_sink(LineOutput& output);
 // the runner waits for a line, the unfinished row (a prompt) is shown up to
 // the cursor, and the row that the typed line then finishes is not printed
 // again on the stream. Flushes the stream in any case.
-void show_unfinished_row(LineOutput& output, const Console& console, bool terminal_echoes);
+void show_unfinished_row(LineOutput& output, const Console& console);
 
 // The whole screen as 25 lines of UTF-8, trailing blanks removed.
 std::string screen_text(const Screen& screen);

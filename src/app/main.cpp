@@ -38,10 +38,9 @@ int play_headless(const Options& options, std::FILE* transcript) {
   stop_on_interrupt();
   console->keyboard = byte_keyboard(keys);
   LineOutput output{options.screen ? nullptr : stdout, transcript};
-  static bool terminal_echoes = false;
-  terminal_echoes = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+  output.terminal_echoes = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
   keys.before_wait = [](void* context, const Console& waiting) {
-    show_unfinished_row(*static_cast<LineOutput*>(context), waiting, terminal_echoes);
+    show_unfinished_row(*static_cast<LineOutput*>(context), waiting);
   };
   keys.before_wait_context = &output;
   console->rows = line_sink(output);

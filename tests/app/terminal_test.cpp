@@ -456,6 +456,30 @@ TEST_F(TerminalFrontEnd, EndsAWonOrQuitGameWithExitCodeZero) {
   }
 }
 
+// --plain at a terminal: the terminal echoes the typed line itself, so the
+// prompt is shown before each wait and the finished row is not repeated.
+TEST_F(TerminalFrontEnd, PlainPlayShowsEachPromptAndTheTypedLineOnce) {
+  auto world = testing::blank_game();
+  world->messages[5] = "Pardon?";
+  write_game(*world);
+  tmux_.start(runner("--plain GAME.QAV"), dir_.path);
+  ASSERT_TRUE(tmux_.wait_until([&] { return lines_of(tmux_.screen()).size() >= 7; }))
+      << tmux_.screen();
+  EXPECT_EQ(tmux_.cursor(), "3,6");  // after ">> ", shown before the keys came
+  tmux_.type("jump");
+  tmux_.keys("Enter");
+  ASSERT_TRUE(tmux_.wait_until([&] { return tmux_.cursor() == "3,10"; })) << tmux_.screen();
+  const auto rows = lines_of(tmux_.screen());
+  ASSERT_GE(rows.size(), 11u);
+  EXPECT_EQ(rows[4], "Description 1.");
+  EXPECT_EQ(rows[5].substr(0, 7), " Room 1");
+  EXPECT_EQ(rows[6], ">> jump");
+  EXPECT_EQ(rows[7], "");
+  EXPECT_EQ(rows[8], "Pardon?");
+  EXPECT_EQ(rows[9].substr(0, 7), " Room 1");
+  EXPECT_EQ(rows[10], ">>");
+}
+
 TEST_F(TerminalFrontEnd, ShowsARunTimeErrorAndEndsWithItsNumber) {
   // Taller than the screen: the shell goes on right below its row 25.
   tmux_.start(runner_reporting_exit("MISSING.QAV"), dir_.path, 80, 30);
