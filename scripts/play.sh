@@ -4,7 +4,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" --target tamblewick >/dev/null
+cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+if ! log=$(cmake --build "$root/build" --target tamblewick 2>&1); then
+  echo "$log" >&2
+  exit 1
+fi
 cd "$root/games"
 exec "$root/build/tamblewick" "$@"
