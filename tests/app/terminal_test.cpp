@@ -463,9 +463,8 @@ TEST_F(TerminalFrontEnd, PlainPlayShowsEachPromptAndTheTypedLineOnce) {
   world->messages[5] = "Pardon?";
   write_game(*world);
   tmux_.start(runner("--plain GAME.QAV"), dir_.path);
-  ASSERT_TRUE(tmux_.wait_until([&] { return lines_of(tmux_.screen()).size() >= 7; }))
-      << tmux_.screen();
-  EXPECT_EQ(tmux_.cursor(), "3,6");  // after ">> ", shown before the keys came
+  // The cursor stands after ">> ": the prompt was shown before any key came.
+  ASSERT_TRUE(tmux_.wait_until([&] { return tmux_.cursor() == "3,6"; })) << tmux_.screen();
   tmux_.type("jump");
   tmux_.keys("Enter");
   ASSERT_TRUE(tmux_.wait_until([&] { return tmux_.cursor() == "3,10"; })) << tmux_.screen();
