@@ -30,11 +30,6 @@ bool is_action_pair(Pair pair) {
   return World::Actions::names(pair.first);
 }
 
-void print_line(Console& console, std::string_view text) {
-  put_text(console, text);
-  end_line(console);
-}
-
 void answer(Console& console, World& world, std::string_view text) {
   print_line(console, text);
   world.handled = 1;
@@ -106,9 +101,7 @@ void undo(Console& console, World& world, Action& action, const Text<40>& comman
   if (!is_phrase(command, action.undo_command) || action.done != 1) return;
   if (!within_reach(world, action)) return;
   action.done = 0;
-  put_text(console, "You ");
-  put_text(console, action.undo_command);
-  print_line(console, ".");
+  print_line(console, "You ", action.undo_command, ".");
   world.handled = 1;
 }
 

@@ -6,11 +6,9 @@ namespace tamblewick {
 
 void end_game(Console& console, const World& world) {
   end_line(console);
-  put_text(console, world.messages[MESSAGE_ENDING]);
+  print_line(console, world.messages[MESSAGE_ENDING]);
   end_line(console);
-  end_line(console);
-  put_text(console, "Press any key...");
-  end_line(console);
+  print_line(console, "Press any key...");
   draw_final_status(console, world);
   wait_for_key(console);
   stop_program(0);

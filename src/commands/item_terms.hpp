@@ -40,11 +40,4 @@ inline int count_carried(const World& world) {
   return count;
 }
 
-// Writes the pieces one after another, unwrapped, and ends the line.
-template <typename... Pieces>
-void print_line(Console& console, const Pieces&... pieces) {
-  (put_text(console, pieces), ...);
-  end_line(console);
-}
-
 }  // namespace tamblewick

@@ -28,8 +28,7 @@ void refuse_missing_exit(Console& console, const Room& room) {
     direction_name(console, static_cast<Number>(direction));
     put_text(console, ", ");
   }
-  put_text(console, "ok?");
-  end_line(console);
+  print_line(console, "ok?");
 }
 
 }  // namespace
@@ -49,17 +48,14 @@ void move_player(Console& console, World& world) {
     return;
   }
   if (!exit_is_open(world, room, direction)) {
-    put_text(console, "You cannot move there ... yet!");
-    end_line(console);
+    print_line(console, "You cannot move there ... yet!");
     return;
   }
   world.current_room = destination;
   put_text(console, "You move ");
   direction_name(console, static_cast<Number>(direction));
-  put_text(console, ".");
-  end_line(console);
-  put_text(console, world.rooms[destination].description);
-  end_line(console);
+  print_line(console, ".");
+  print_line(console, world.rooms[destination].description);
 }
 
 }  // namespace tamblewick

@@ -115,6 +115,14 @@ void put_text(Console& console, const Text<N>& text) {
 }
 void end_line(Console& console);
 
+// A plain line: the pieces written one after another, unwrapped, then a
+// line end.
+template <typename... Pieces>
+void print_line(Console& console, const Pieces&... pieces) {
+  (put_text(console, pieces), ...);
+  end_line(console);
+}
+
 // Input: an echoed, edited line of at most INPUT_LIMIT typed characters, of
 // which the first `capacity` are returned; and one key, not echoed.
 Text<INPUT_LIMIT> input_line(Console& console, std::size_t capacity);

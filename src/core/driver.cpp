@@ -18,11 +18,6 @@ constexpr std::string_view FILE_NAME_PROMPT = "Enter filename to run: ________.Q
 constexpr int FILE_NAME_COLUMN = 24;  // the first underscore
 constexpr int FILE_NAME_ROW = 5;
 
-void print_line(Console& console, std::string_view text) {
-  put_text(console, text);
-  end_line(console);
-}
-
 bool is_direction_letter(const Text<40>& command) {
   if (command.size() != 1) return false;
   for (const Direction& direction : DIRECTIONS) {
