@@ -15,11 +15,13 @@
 #include "app/headless.hpp"
 #include "core/driver.hpp"
 #include "gamefile/writer.hpp"
+#include "support/memory.hpp"
 #include "support/session.hpp"
 
 namespace tamblewick {
 namespace {
 
+using testing::resident_kb;
 using testing::TempDir;
 
 // Three rooms; a lamp, a statue and a key; a lever that opens the way into
@@ -124,14 +126,6 @@ std::string long_play_script() {
   std::string script;
   for (int i = 0; i < COMMANDS - 1; ++i) script += cycle[i % cycle.size()];
   return script + "quit\ry\r";
-}
-
-long resident_kb() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0;
-  long resident = 0;
-  statm >> pages >> resident;
-  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // Rows are counted, not kept, so the session itself holds nothing that

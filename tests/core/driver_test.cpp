@@ -138,7 +138,7 @@ TEST(RunGame, EveryCommandCountsAsAMoveAndUnansweredOnesGetMessage5) {
   const std::string stream = result.stream();
   EXPECT_NE(stream.find("No. of moves: 0"), std::string::npos);
   EXPECT_NE(stream.find(">> look\n\nDescription 1.\n"), std::string::npos);  // answered by look
-  EXPECT_NE(stream.find(">>\n\nPardon?\n"), std::string::npos);  // an empty command
+  EXPECT_NE(stream.find(">>\n\nPardon?\n"), std::string::npos);              // an empty command
   EXPECT_NE(stream.find(">> North\n\nPardon?\n"), std::string::npos);
   EXPECT_EQ(stream.find(">> north\n\nPardon?"), std::string::npos);  // a direction never is
   EXPECT_EQ(stream.find(">> n\n\nPardon?"), std::string::npos);

@@ -18,11 +18,15 @@
 #include "console/file_services.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
+#include "support/memory.hpp"
 #include "support/session.hpp"
 
 namespace tamblewick {
 namespace {
 
+using testing::peak_rss_kb;
+using testing::resident_kb;
+using testing::restart_peak_rss;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
@@ -592,33 +596,6 @@ std::vector<BadInput> bad_inputs() {
        false, true},
   };
   return cases;
-}
-
-// The peak resident size in kB: the kernel's high-water mark, which
-// restart_peak_rss can lower again, or the run's peak where there is none.
-long peak_rss_kb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-  }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-long resident_kb() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0;
-  long resident = 0;
-  statm >> pages >> resident;
-  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// Lets the peak resident size start again from the current one, so that
-// the peak after a load is that of the load (Linux; elsewhere the peak of
-// the whole run is kept, which only makes the bound looser).
-void restart_peak_rss() {
-  std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 TEST(BadInput, EveryMalformedGameFileHasItsExactOutcome) {
