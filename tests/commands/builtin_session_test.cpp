@@ -16,6 +16,7 @@ namespace {
 
 using testing::answer_to;
 using testing::blank_game;
+using testing::HELP;
 using testing::put_item;
 using testing::Rows;
 using testing::run_program;
@@ -34,15 +35,6 @@ std::string tool_shed_game() {
   put_item(*world, 3, "the", "workbench", 1, "F").examine_text = "Scarred oak.";
   return game_file_text(*world);
 }
-
-const Rows HELP = {
-    "These are SOME of the commands used in this text adventure...",
-    "",
-    "[N]orth   [S]outh   [E]ast   [W]est   [U]p   [D]own   [In]   [O]ut   [Q]uit",
-    "Get/Take...   Drop...   Help   E[x]amine...   ...All   [I]nventory",
-    "",
-    "If you need more help than that, you will need to ask Grumbleton.",
-};
 
 // Each command of the session with the rows that answer it.
 const std::vector<std::pair<std::string, Rows>> SESSION = {

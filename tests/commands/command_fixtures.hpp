@@ -11,6 +11,16 @@ namespace tamblewick::testing {
 
 using Rows = std::vector<std::string>;
 
+// The help text, row by row, as the runner prints it.
+inline const Rows HELP = {
+    "These are SOME of the commands used in this text adventure...",
+    "",
+    "[N]orth   [S]outh   [E]ast   [W]est   [U]p   [D]own   [In]   [O]ut   [Q]uit",
+    "Get/Take...   Drop...   Help   E[x]amine...   ...All   [I]nventory",
+    "",
+    "If you need more help than that, you will need to ask Grumbleton.",
+};
+
 // Fills item slot `number` as the loader would: the article ends in a blank.
 inline Item& put_item(World& world, int number, std::string_view article, std::string_view noun,
                       Number location, std::string_view portable_mark = "D") {

@@ -12,6 +12,7 @@ namespace {
 
 using testing::answer_to;
 using testing::blank_game;
+using testing::HELP;
 using testing::play;
 using testing::put_item;
 using testing::Rows;
@@ -27,14 +28,6 @@ std::unique_ptr<World> porch() {
   return world;
 }
 
-const Rows HELP = {
-    "These are SOME of the commands used in this text adventure...",
-    "",
-    "[N]orth   [S]outh   [E]ast   [W]est   [U]p   [D]own   [In]   [O]ut   [Q]uit",
-    "Get/Take...   Drop...   Help   E[x]amine...   ...All   [I]nventory",
-    "",
-    "If you need more help than that, you will need to ask Grumbleton.",
-};
 const Rows NOT_UNDERSTOOD = {"Message 5."};
 
 struct Case {
