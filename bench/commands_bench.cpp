@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "commands/dispatcher.hpp"
 #include "console/word_wrap.hpp"
+#include "rules/dispatcher.hpp"
 
 namespace tamblewick {
 namespace {

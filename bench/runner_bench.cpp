@@ -9,10 +9,10 @@
 #include <new>
 #include <string>
 
-#include "console/status_bar.hpp"
-#include "core/driver.hpp"
+#include "driver/driver.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
+#include "rules/status_bar.hpp"
 
 // Counts every allocation, so the turn benchmark can show that play
 // allocates nothing.
@@ -85,10 +85,9 @@ Key stop_at_first_key(void*, const Console&) {
 
 void BM_LoadFullGame(benchmark::State& state) {
   const std::string path = full_game_path();
-  auto console = std::make_unique<Console>();
   auto world = std::make_unique<World>();
   for (auto _ : state) {
-    load_game(*console, path, *world);
+    load_game(path, *world);
     benchmark::DoNotOptimize(world->status_colour);
   }
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "core/world.hpp"
+#include "world/world.hpp"
 
 namespace tamblewick::fuzz {
 

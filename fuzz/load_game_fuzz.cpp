@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/headless.hpp"
 #include "fuzz_support.hpp"
-#include "gamefile/checker.hpp"
 #include "gamefile/loader.hpp"
+#include "headless/headless.hpp"
+#include "tools/checker.hpp"
 
 using namespace tamblewick;
 
@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto console = std::make_unique<Console>();
   auto world = std::make_unique<World>();
   try {
-    load_game(*console, name, *world);
-  } catch (const Stop& stop) {
-    require(stop.exit_code == ERROR_BAD_NUMBER, "a load stopped with an unexpected code");
-    require(stop.error_line == std::string_view("Runtime error 106 at 0002:0030."),
+    load_game(name, *world);
+  } catch (const RunTimeError& error) {
+    require(error.number == ERROR_BAD_NUMBER, "a load stopped with an unexpected code");
+    require(error.line() == std::string_view("Runtime error 106 at 0002:0030."),
             "a load stopped with an unexpected error line");
     return 0;
   }

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/headless.hpp"
-#include "core/driver.hpp"
+#include "driver/driver.hpp"
 #include "fuzz_support.hpp"
 #include "gamefile/loader.hpp"
+#include "headless/headless.hpp"
 
 using namespace tamblewick;
 

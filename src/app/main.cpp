@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "app/headless.hpp"
-#include "app/terminal.hpp"
-#include "core/driver.hpp"
-#include "gamefile/checker.hpp"
+#include "driver/driver.hpp"
 #include "gamefile/loader.hpp"
+#include "headless/headless.hpp"
+#include "terminal/terminal.hpp"
+#include "tools/checker.hpp"
 
 namespace {
 
@@ -98,13 +98,12 @@ int play_in_terminal(const std::string& game, std::FILE* transcript) {
 // number when it cannot be loaded.
 int check_game_file(const std::string& path) {
   auto world = std::make_unique<World>();
-  auto console = std::make_unique<Console>();
   try {
-    load_game(*console, path, *world);
-  } catch (const Stop& stop) {
-    std::fprintf(stderr, "%s: %.*s\n", path.c_str(), static_cast<int>(stop.error_line.size()),
-                 stop.error_line.begin());
-    return stop.exit_code;
+    load_game(path, *world);
+  } catch (const RunTimeError& error) {
+    const Text<80> line = error.line();
+    std::fprintf(stderr, "%s: %.*s\n", path.c_str(), static_cast<int>(line.size()), line.begin());
+    return error.number;
   }
   int errors = 0;
   int warnings = 0;

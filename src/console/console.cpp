@@ -243,13 +243,18 @@ void stop_program(int exit_code) {
   throw Stop{exit_code, {}};
 }
 
-void fail(Console& console, int error_number, ErrorSite site) {
-  char line[64];
-  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", error_number,
+Text<80> RunTimeError::line() const {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", number,
                 static_cast<unsigned>(site.segment), static_cast<unsigned>(site.offset));
+  return Text<80>(text);
+}
+
+void fail(Console& console, const RunTimeError& error) {
+  const Text<80> line = error.line();
   if (console.screen.column != console.screen.window.left) end_line(console);
   put_text(console, line);
-  throw Stop{error_number, Text<80>(line)};
+  throw Stop{error.number, line};
 }
 
 void flush_stream(Console& console) {

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/run_time_error.hpp"
 #include "console/screen.hpp"
-#include "core/text.hpp"
+#include "world/text.hpp"
 
 namespace tamblewick {
 
@@ -74,25 +75,6 @@ struct Stop {
   Text<80> error_line;
 };
 
-// The place a run-time error is reported from, shown as two hexadecimal
-// numbers in the error line.
-struct ErrorSite {
-  std::uint16_t segment;
-  std::uint16_t offset;
-};
-
-inline constexpr ErrorSite SITE_FILE_OPEN{0x0002, 0x0010};
-inline constexpr ErrorSite SITE_FILE_READ{0x0002, 0x0020};
-inline constexpr ErrorSite SITE_FILE_NUMBER{0x0002, 0x0030};
-inline constexpr ErrorSite SITE_FILE_CLOSE{0x0002, 0x0040};
-inline constexpr ErrorSite SITE_KEYBOARD{0x0003, 0x0010};
-inline constexpr ErrorSite SITE_OUTPUT{0x0003, 0x0020};
-
-// Run-time error numbers the runner reports itself.
-inline constexpr int ERROR_FILE_NOT_FOUND = 2;
-inline constexpr int ERROR_READ_PAST_END = 100;  // the keyboard ended while a line was read
-inline constexpr int ERROR_OUTPUT = 101;         // the stream could not be written
-inline constexpr int ERROR_BAD_NUMBER = 106;
 inline constexpr int EXIT_BREAK = 255;  // Ctrl-C
 
 // Window and cursor. Positions are 1-based within the current window.
@@ -134,9 +116,12 @@ void wait_for_key(Console& console);
 
 // Ending the run: both unwind to the program's entry by throwing a Stop.
 [[noreturn]] void stop_program(int exit_code);
-// Writes "Runtime error NNN at SSSS:OOOO." on its own row and stops with
-// the error number as exit code.
-[[noreturn]] void fail(Console& console, int error_number, ErrorSite site);
+// Writes the error's line ("Runtime error NNN at SSSS:OOOO.") on its own
+// row and stops with the error number as exit code.
+[[noreturn]] void fail(Console& console, const RunTimeError& error);
+[[noreturn]] inline void fail(Console& console, int error_number, ErrorSite site) {
+  fail(console, RunTimeError{error_number, site});
+}
 
 // Sends the cursor's row to the stream if it was written and not yet sent.
 // Called when a run ends, so the last row (a prompt, say) is not lost.

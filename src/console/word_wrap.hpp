@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/console.hpp"
-#include "core/text.hpp"
+#include "world/text.hpp"
 
 namespace tamblewick {
 

@@ -53,23 +53,23 @@ std::string_view take_line_characters(TextFile& file, std::size_t limit) {
   return {start, count};
 }
 
-void skip_rest_of_line(Console& console, TextFile& file) {
-  for (int c = peek_char(console, file); c != END_OF_DATA; c = peek_char(console, file)) {
+void skip_rest_of_line(TextFile& file) {
+  for (int c = peek_char(file); c != END_OF_DATA; c = peek_char(file)) {
     if (c != CR) {
       take_line_characters(file, file.buffer.size());
       continue;
     }
     skip_char(file);
-    if (peek_char(console, file) == LF) skip_char(file);
+    if (peek_char(file) == LF) skip_char(file);
     return;
   }
 }
 
-Number read_integer_line(Console& console, TextFile& file) {
-  int c = peek_char(console, file);
+Number read_integer_line(TextFile& file) {
+  int c = peek_char(file);
   while (c != END_OF_DATA && c <= ' ') {
     skip_char(file);
-    c = peek_char(console, file);
+    c = peek_char(file);
   }
   if (c == END_OF_DATA) return 0;
 
@@ -77,16 +77,16 @@ Number read_integer_line(Console& console, TextFile& file) {
   while (c != END_OF_DATA && c > ' ') {
     token.append(static_cast<char>(c));  // beyond the limit: consumed and dropped
     skip_char(file);
-    c = peek_char(console, file);
+    c = peek_char(file);
   }
   const std::optional<Number> value = parse_number(token.view());
-  if (!value) fail(console, ERROR_BAD_NUMBER, SITE_FILE_NUMBER);
-  skip_rest_of_line(console, file);
+  if (!value) throw RunTimeError{ERROR_BAD_NUMBER, SITE_FILE_NUMBER};
+  skip_rest_of_line(file);
   return *value;
 }
 
-Number read_short_number(Console& console, TextFile& file, bool cut_trailing_blank) {
-  Text<2> text = read_text_line<2>(console, file);
+Number read_short_number(TextFile& file, bool cut_trailing_blank) {
+  Text<2> text = read_text_line<2>(file);
   if (cut_trailing_blank && text.size() == 2 && text[1] == ' ') text.truncate(1);
   std::string_view digits = text.view();
   while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);

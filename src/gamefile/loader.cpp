@@ -1,7 +1,7 @@
 #include "gamefile/loader.hpp"
 
-#include "console/file_services.hpp"
 #include "gamefile/line_readers.hpp"
+#include "gamefile/text_file.hpp"
 
 namespace tamblewick {
 
@@ -10,48 +10,48 @@ namespace {
 // Numbers are stored as read, whatever they name: the rules that use a
 // number as a room, item or action test it first (Table::names).
 
-void read_room(Console& console, TextFile& file, Room& room) {
-  room.name = read_text_line<40>(console, file);
-  room.description = read_text_line<255>(console, file);
-  for (Number& exit : room.exit) exit = read_integer_line(console, file);
-  for (Number& action : room.exit_action) action = read_integer_line(console, file);
-  for (Number& state : room.exit_state) state = read_integer_line(console, file);
+void read_room(TextFile& file, Room& room) {
+  room.name = read_text_line<40>(file);
+  room.description = read_text_line<255>(file);
+  for (Number& exit : room.exit) exit = read_integer_line(file);
+  for (Number& action : room.exit_action) action = read_integer_line(file);
+  for (Number& state : room.exit_state) state = read_integer_line(file);
 }
 
-void read_item(Console& console, TextFile& file, Item& item) {
-  item.article = read_text_line<20>(console, file);
+void read_item(TextFile& file, Item& item) {
+  item.article = read_text_line<20>(file);
   item.article.append(' ');
-  item.noun = read_text_line<20>(console, file);
-  item.location = read_short_number(console, file);
+  item.noun = read_text_line<20>(file);
+  item.location = read_short_number(file);
   item.carried = 0;
   if (item.location == CARRIED) {
     item.location = 0;
     item.carried = 1;
   }
-  item.examine_text_done = read_text_line<255>(console, file);
-  item.examine_text = read_text_line<255>(console, file);
-  item.portable_mark = read_text_line<2>(console, file);
-  item.examine_action = read_short_number(console, file);
+  item.examine_text_done = read_text_line<255>(file);
+  item.examine_text = read_text_line<255>(file);
+  item.portable_mark = read_text_line<2>(file);
+  item.examine_action = read_short_number(file);
 }
 
-void read_action(Console& console, TextFile& file, Action& action) {
+void read_action(TextFile& file, Action& action) {
   action.done = 0;
-  action.command = read_text_line<50>(console, file);
-  action.alt_command = read_text_line<50>(console, file);
-  action.undo_command = read_text_line<50>(console, file);
-  action.room = read_short_number(console, file);
-  action.response = read_text_line<255>(console, file);
-  action.room_text = read_text_line<255>(console, file);
-  action.room_text_done = read_text_line<255>(console, file);
-  action.points = read_short_number(console, file);
-  action.once_mark = read_text_line<50>(console, file);
+  action.command = read_text_line<50>(file);
+  action.alt_command = read_text_line<50>(file);
+  action.undo_command = read_text_line<50>(file);
+  action.room = read_short_number(file);
+  action.response = read_text_line<255>(file);
+  action.room_text = read_text_line<255>(file);
+  action.room_text_done = read_text_line<255>(file);
+  action.points = read_short_number(file);
+  action.once_mark = read_text_line<50>(file);
   for (int j = 1; j <= 8; ++j) {
-    action.place_effect[j] = read_short_number(console, file);
-    action.state_need[j] = read_short_number(console, file);
-    action.place_need[j] = read_short_number(console, file, /*cut_trailing_blank=*/true);
-    action.state_effect[j] = read_short_number(console, file);
+    action.place_effect[j] = read_short_number(file);
+    action.state_need[j] = read_short_number(file);
+    action.place_need[j] = read_short_number(file, /*cut_trailing_blank=*/true);
+    action.state_effect[j] = read_short_number(file);
   }
-  action.destination = read_short_number(console, file);
+  action.destination = read_short_number(file);
 }
 
 // Closes the file however the load ends, so a stopped load leaves nothing open.
@@ -64,16 +64,16 @@ struct OpenFile {
 
 }  // namespace
 
-void load_game(Console& console, std::string_view file_name, World& world) {
+void load_game(std::string_view file_name, World& world) {
   OpenFile open;
   TextFile& file = open.file;
-  open_text_file(console, file, file_name);
-  for (Room& room : world.rooms) read_room(console, file, room);
-  for (Item& item : world.items) read_item(console, file, item);
-  for (Action& action : world.actions) read_action(console, file, action);
-  for (Text<255>& message : world.messages) message = read_text_line<255>(console, file);
-  world.status_colour = read_integer_line(console, file);
-  close_file(console, file);
+  open_text_file(file, file_name);
+  for (Room& room : world.rooms) read_room(file, room);
+  for (Item& item : world.items) read_item(file, item);
+  for (Action& action : world.actions) read_action(file, action);
+  for (Text<255>& message : world.messages) message = read_text_line<255>(file);
+  world.status_colour = read_integer_line(file);
+  close_file(file);
 }
 
 }  // namespace tamblewick

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/world.hpp"
+#include "world/world.hpp"
 
 namespace tamblewick {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/headless.hpp"
-#include "core/driver.hpp"
+#include "driver/driver.hpp"
 #include "gamefile/writer.hpp"
+#include "headless/headless.hpp"
 #include "support/memory.hpp"
 #include "support/session.hpp"
 

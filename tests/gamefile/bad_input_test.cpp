@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
-#include "console/file_services.hpp"
-#include "gamefile/loader.hpp"
+#include "driver/driver.hpp"
+#include "gamefile/text_file.hpp"
 #include "gamefile/writer.hpp"
 #include "support/memory.hpp"
 #include "support/session.hpp"

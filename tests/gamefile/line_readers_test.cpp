@@ -7,22 +7,20 @@
 namespace tamblewick {
 namespace {
 
-using testing::scripted_console;
 using testing::TempDir;
 
 // Reads the given file text with one reader, returning the value and what
 // the next text line holds afterwards.
 struct Reading {
   TempDir dir;
-  std::unique_ptr<testing::ScriptedConsole> sc = scripted_console();
   TextFile file;
   explicit Reading(std::string_view content) {
-    open_text_file(sc->console, file, dir.write("F.QAV", content).string());
+    open_text_file(file, dir.write("F.QAV", content).string());
   }
   ~Reading() {
     if (file.handle != nullptr) std::fclose(file.handle);
   }
-  std::string rest() { return std::string(read_text_line<255>(sc->console, file).view()); }
+  std::string rest() { return std::string(read_text_line<255>(file).view()); }
 };
 
 struct NumberCase {
@@ -90,7 +88,7 @@ TEST(ReadIntegerLine, TakesTheFirstTokenAndSkipsItsLine) {
   };
   for (const IntegerCase& c : cases) {
     Reading reading(c.file);
-    EXPECT_EQ(read_integer_line(reading.sc->console, reading.file), c.value) << c.name;
+    EXPECT_EQ(read_integer_line(reading.file), c.value) << c.name;
     EXPECT_EQ(reading.rest(), c.next_line) << c.name;
   }
 }
@@ -99,11 +97,11 @@ TEST(ReadIntegerLine, StopsWithError106OnAWord) {
   for (const char* bad : {"north\r\n", "12x\r\n", "-\r\n", "$\r\n"}) {
     Reading reading(bad);
     try {
-      read_integer_line(reading.sc->console, reading.file);
+      read_integer_line(reading.file);
       ADD_FAILURE() << bad << " was read as a number";
-    } catch (const Stop& stop) {
-      EXPECT_EQ(stop.exit_code, 106) << bad;
-      EXPECT_EQ(stop.error_line, "Runtime error 106 at 0002:0030.");
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.number, 106) << bad;
+      EXPECT_EQ(error.line(), "Runtime error 106 at 0002:0030.");
     }
   }
 }
@@ -122,31 +120,28 @@ TEST(ReadShortNumber, ReadsTheFirstTwoCharacters) {
   };
   for (const ShortCase& c : cases) {
     Reading plain(std::string(c.line) + "\r\nnext");
-    EXPECT_EQ(read_short_number(plain.sc->console, plain.file), c.value) << '"' << c.line << '"';
+    EXPECT_EQ(read_short_number(plain.file), c.value) << '"' << c.line << '"';
     EXPECT_EQ(plain.rest(), "next");
     Reading place_need(std::string(c.line) + "\r\n");
-    EXPECT_EQ(read_short_number(place_need.sc->console, place_need.file, true), c.place_need_value)
-        << '"' << c.line << '"';
+    EXPECT_EQ(read_short_number(place_need.file, true), c.place_need_value) << '"' << c.line << '"';
   }
 }
 
 TEST(ReadTextLine, KeepsTheLineAsItStandsUpToItsCapacity) {
   Reading reading("  two blanks  \r\nlone\nlf\r\n" + std::string(300, 'x') + "\r\nafter\r\r\n");
-  Console& console = reading.sc->console;
-  EXPECT_EQ(read_text_line<40>(console, reading.file), "  two blanks  ");
-  EXPECT_EQ(read_text_line<40>(console, reading.file), "lone\nlf");
-  EXPECT_EQ(read_text_line<255>(console, reading.file), std::string(255, 'x'));
-  EXPECT_EQ(read_text_line<20>(console, reading.file), "after");
-  EXPECT_EQ(read_text_line<20>(console, reading.file), "");  // CR alone ends an empty line
-  EXPECT_EQ(read_text_line<20>(console, reading.file), "");  // end of data
+  EXPECT_EQ(read_text_line<40>(reading.file), "  two blanks  ");
+  EXPECT_EQ(read_text_line<40>(reading.file), "lone\nlf");
+  EXPECT_EQ(read_text_line<255>(reading.file), std::string(255, 'x'));
+  EXPECT_EQ(read_text_line<20>(reading.file), "after");
+  EXPECT_EQ(read_text_line<20>(reading.file), "");  // CR alone ends an empty line
+  EXPECT_EQ(read_text_line<20>(reading.file), "");  // end of data
 }
 
 TEST(ReadTextLine, CtrlZEndsTheDataForGood) {
   Reading reading("cut\x1ahere\r\nmore\r\n");
-  Console& console = reading.sc->console;
-  EXPECT_EQ(read_text_line<40>(console, reading.file), "cut");
-  EXPECT_EQ(read_text_line<40>(console, reading.file), "");
-  EXPECT_EQ(read_integer_line(console, reading.file), 0);
+  EXPECT_EQ(read_text_line<40>(reading.file), "cut");
+  EXPECT_EQ(read_text_line<40>(reading.file), "");
+  EXPECT_EQ(read_integer_line(reading.file), 0);
 }
 
 }  // namespace

@@ -37,9 +37,9 @@ Loaded load_text(std::string_view content, std::string_view name = "GAME.QAV",
   auto sc = scripted_console();
   Loaded loaded;
   try {
-    load_game(sc->console, (dir.path / open_as).string(), *loaded.world);
-  } catch (const Stop& stop) {
-    loaded.stop = stop;
+    load_game((dir.path / open_as).string(), *loaded.world);
+  } catch (const RunTimeError& error) {
+    loaded.stop = Stop{error.number, error.line()};
     loaded.stopped = true;
   }
   return loaded;
@@ -171,13 +171,12 @@ TEST(LoadGame, FindsTheOneFileWhoseNameDiffersOnlyInCase) {
 
 TEST(LoadGame, ADirectoryStopsWithTheSystemsErrorNumber) {
   TempDir dir;
-  auto sc = scripted_console();
   auto world = std::make_unique<World>();
   try {
-    load_game(sc->console, dir.path.string(), *world);
+    load_game(dir.path.string(), *world);
     FAIL() << "a directory was loaded";
-  } catch (const Stop& stop) {
-    EXPECT_EQ(stop.exit_code, EISDIR);
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number, EISDIR);
   }
 }
 
@@ -186,8 +185,7 @@ TEST(LoadGame, LeavesThePlayStateAlone) {
   world->current_room = 5;
   world->moves = 9;
   TempDir dir;
-  auto sc = scripted_console();
-  load_game(sc->console, dir.write("G.QAV", game_file_text(sample_lines())).string(), *world);
+  load_game(dir.write("G.QAV", game_file_text(sample_lines())).string(), *world);
   EXPECT_EQ(world->current_room, 5);
   EXPECT_EQ(world->moves, 9);
 }

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "console/cp437.hpp"
-#include "core/driver.hpp"
+#include "driver/driver.hpp"
 #include "gamefile/writer.hpp"
 
 namespace tamblewick::testing {

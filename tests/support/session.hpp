@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/headless.hpp"
+#include "headless/headless.hpp"
 #include "console/console.hpp"
-#include "core/world.hpp"
+#include "world/world.hpp"
 
 namespace tamblewick::testing {
 

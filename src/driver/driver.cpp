@@ -1,0 +1,124 @@
+#include "driver/driver.hpp"
+
+#include "gamefile/loader.hpp"
+#include "rules/action_rules.hpp"
+#include "rules/dispatcher.hpp"
+#include "rules/movement.hpp"
+#include "rules/status_bar.hpp"
+
+namespace tamblewick {
+
+namespace {
+
+constexpr std::string_view TITLE_LINE = "Tamblewick Runner      by the Tamblewick developers";
+constexpr std::string_view NOTICE_LINE =
+    "Free software: plays .QAV text adventures, 80 x 25 in colour.";
+constexpr std::string_view VERSION_LINE = "Version " TAMBLEWICK_BANNER_VERSION;
+constexpr std::string_view FILE_NAME_PROMPT = "Enter filename to run: ________.QAV";
+constexpr int FILE_NAME_COLUMN = 24;  // the first underscore
+constexpr int FILE_NAME_ROW = 5;
+
+bool is_direction_letter(const Text<40>& command) {
+  if (command.size() != 1) return false;
+  for (const Direction& direction : DIRECTIONS) {
+    if (command[0] == direction.letter) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Text<80> ask_game_file_name(Console& console) {
+  clear_window(console);
+  print_line(console, TITLE_LINE);
+  print_line(console, NOTICE_LINE);
+  print_line(console, VERSION_LINE);
+  end_line(console);
+  put_text(console, FILE_NAME_PROMPT);
+  go_to(console, FILE_NAME_COLUMN, FILE_NAME_ROW);
+  Text<80> name = input_line<80>(console);
+  name.append(".QAV");
+  clear_window(console);
+  return name;
+}
+
+Number max_score_of(const World& world) {
+  Number total = 0;
+  for (const Action& action : world.actions) {
+    if (action.points > 0) total = static_cast<Number>(total + action.points);
+  }
+  return total;
+}
+
+void show_introduction(Console& console, const World& world) {
+  end_line(console);
+  end_line(console);
+  print_line(console, world.messages[MESSAGE_INTRODUCTION].view());
+  end_line(console);
+  put_text(console, world.rooms[1].description);
+}
+
+void normalise_direction(Text<40>& command_line) {
+  for (const Direction& direction : DIRECTIONS) {
+    if (command_line == direction.word) {
+      command_line.assign(std::string_view(&direction.letter, 1));
+      return;
+    }
+  }
+}
+
+void play_turn(Console& console, World& world) {
+  prompt_for_command(console, world);
+  world.moves = add_within_limits(world.moves, 1);
+  world.handled = 0;
+  run_builtin_commands(console, world, world.command_line);
+  run_actions(console, world, world.command_line);
+  normalise_direction(world.command_line);
+  if (is_direction_letter(world.command_line)) {
+    if (world.handled == 0) move_player(console, world);
+    world.handled = 1;
+  }
+  if (world.handled == 0) print_line(console, world.messages[MESSAGE_NOT_UNDERSTOOD].view());
+}
+
+void load_game(Console& console, std::string_view file_name, World& world) {
+  try {
+    load_game(file_name, world);
+  } catch (const RunTimeError& error) {
+    fail(console, error);
+  }
+}
+
+void start_game(Console& console, World& world, std::string_view game_path) {
+  world.current_room = 1;
+  world.score = 0;
+  world.max_score = 0;
+  world.moves = 0;
+  if (game_path.empty()) {
+    const Text<80> name = ask_game_file_name(console);
+    load_game(console, name.view(), world);
+  } else {
+    clear_window(console);
+    load_game(console, game_path, world);
+  }
+  world.max_score = max_score_of(world);
+  show_introduction(console, world);
+}
+
+Stop run_game(Console& console, World& world, std::string_view game_path, TurnObserver observer) {
+  const auto observe = [&] {
+    if (observer.after_turn != nullptr) observer.after_turn(observer.context, console, world);
+  };
+  try {
+    start_game(console, world, game_path);
+    observe();
+    for (;;) {
+      play_turn(console, world);
+      observe();
+    }
+  } catch (const Stop& stop) {
+    return stop;
+  }
+}
+
+}  // namespace tamblewick

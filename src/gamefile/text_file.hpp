@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+#include "console/run_time_error.hpp"
+
+namespace tamblewick {
+
+// Marks the end of a text file's data: the physical end, or character 26
+// (Ctrl-Z), after which nothing is ever read.
+inline constexpr int END_OF_DATA = -1;
+inline constexpr int CTRL_Z = 26;
+
+// A text file open for reading, read forwards through a fixed buffer so
+// that a file of any size is read in bounded memory.
+struct TextFile {
+  std::FILE* handle = nullptr;
+  std::array<unsigned char, 1 << 15> buffer{};
+  std::size_t position = 0;
+  std::size_t filled = 0;
+  bool ended = false;
+};
+
+// Opens the named file for reading. When no file has that name but exactly
+// one file in its folder matches it without regard to letter case, that one
+// is opened. A failure throws a RunTimeError with the system's error number.
+void open_text_file(TextFile& file, std::string_view name);
+
+// Refills the buffer when it is used up; gives the next character as peek_char does.
+int refill(TextFile& file);
+
+// The next character (0 to 255) without consuming it, or END_OF_DATA.
+inline int peek_char(TextFile& file) {
+  if (file.position < file.filled) {
+    const int c = file.buffer[file.position];
+    if (c != CTRL_Z) return c;
+  }
+  return refill(file);
+}
+// Consumes the character that peek_char gave.
+inline void skip_char(TextFile& file) {
+  ++file.position;
+}
+
+void close_file(TextFile& file);
+
+}  // namespace tamblewick

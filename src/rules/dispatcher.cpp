@@ -1,0 +1,63 @@
+#include "rules/dispatcher.hpp"
+
+#include "rules/examine.hpp"
+#include "rules/item_terms.hpp"
+#include "rules/look_inventory.hpp"
+#include "rules/take_drop.hpp"
+
+namespace tamblewick {
+
+namespace {
+
+bool contains_word(const Text<40>& command, std::string_view word) {
+  return contains_text(command, Text<40>(word));
+}
+
+// Asks until the answer is exactly "y" or "n", read into the working copy.
+// The keyboard ending mid-question stops the run inside input_line.
+void confirm_quit(Console& console, World& world, Text<40>& command) {
+  print_line(console, "Are you sure you want to quit?");
+  world.handled = 1;
+  do {
+    put_text(console, "Quit [Y/N] >> ");
+    command = input_line<40>(console);
+  } while (command != "y" && command != "n");
+  if (command == "y") {
+    print_line(console, "Seef Iik Air.");
+    stop_program(0);
+  }
+}
+
+}  // namespace
+
+void show_help(Console& console) {
+  print_line(console, "These are SOME of the commands used in this text adventure...");
+  end_line(console);
+  print_line(console,
+             "[N]orth   [S]outh   [E]ast   [W]est   [U]p   [D]own   [In]   [O]ut   [Q]uit");
+  print_line(console, "Get/Take...   Drop...   Help   E[x]amine...   ...All   [I]nventory");
+  end_line(console);
+  print_line(console, "If you need more help than that, you will need to ask Grumbleton.");
+}
+
+void run_builtin_commands(Console& console, World& world, Text<40> command) {
+  if (command == "i" || command == "inventory") {
+    world.handled = 1;
+    list_inventory(console, world);
+  }
+  if (command == "l" || command == "look") look_around(console, world);
+  if (command == "help") {
+    show_help(console);
+    world.handled = 1;
+  }
+  if (command == "q" || command == "quit") confirm_quit(console, world, command);
+  if (contains_word(command, "get ") || contains_word(command, "take ")) {
+    take_items(console, world, command);
+  }
+  if (contains_word(command, "drop ")) drop_items(console, world, command);
+  if (contains_word(command, "x ") || contains_word(command, "examine ")) {
+    examine_item(console, world, command);
+  }
+}
+
+}  // namespace tamblewick

@@ -1,0 +1,17 @@
+#include "rules/game_end.hpp"
+
+#include "rules/status_bar.hpp"
+
+namespace tamblewick {
+
+void end_game(Console& console, const World& world) {
+  end_line(console);
+  print_line(console, world.messages[MESSAGE_ENDING]);
+  end_line(console);
+  print_line(console, "Press any key...");
+  draw_final_status(console, world);
+  wait_for_key(console);
+  stop_program(0);
+}
+
+}  // namespace tamblewick

@@ -1,0 +1,61 @@
+#include "rules/movement.hpp"
+
+namespace tamblewick {
+
+namespace {
+
+// The direction number 1 to 8 whose letter begins the command; 0 for none.
+int direction_of(const Text<40>& command) {
+  if (command.empty()) return 0;
+  for (int number = 1; number <= DIRECTION_COUNT; ++number) {
+    if (command[0] == DIRECTIONS[number - 1].letter) return number;
+  }
+  return 0;
+}
+
+// A gate that names no action can never be opened, so its exit is closed.
+bool exit_is_open(const World& world, const Room& room, int direction) {
+  const Number gate = room.exit_action[direction];
+  if (gate == 0) return true;
+  if (!World::Actions::names(gate)) return false;
+  return world.actions[gate].done == room.exit_state[direction];
+}
+
+void refuse_missing_exit(Console& console, const Room& room) {
+  put_text(console, "You cannot move in that direction.  Only ");
+  for (int direction = 1; direction <= DIRECTION_COUNT; ++direction) {
+    if (room.exit[direction] == 0) continue;
+    direction_name(console, static_cast<Number>(direction));
+    put_text(console, ", ");
+  }
+  print_line(console, "ok?");
+}
+
+}  // namespace
+
+void direction_name(Console& console, Number direction) {
+  if (direction < 1 || direction > DIRECTION_COUNT) return;
+  put_text(console, DIRECTIONS[static_cast<std::size_t>(direction - 1)].word);
+}
+
+void move_player(Console& console, World& world) {
+  const int direction = direction_of(world.command_line);
+  if (direction == 0 || !World::Rooms::names(world.current_room)) return;
+  const Room& room = world.rooms[world.current_room];
+  const Number destination = room.exit[direction];
+  if (!World::Rooms::names(destination)) {
+    refuse_missing_exit(console, room);
+    return;
+  }
+  if (!exit_is_open(world, room, direction)) {
+    print_line(console, "You cannot move there ... yet!");
+    return;
+  }
+  world.current_room = destination;
+  put_text(console, "You move ");
+  direction_name(console, static_cast<Number>(direction));
+  print_line(console, ".");
+  print_line(console, world.rooms[destination].description);
+}
+
+}  // namespace tamblewick
