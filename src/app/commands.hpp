@@ -1,0 +1,33 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+
+namespace tamblewick {
+
+// The program's command line: play by default, and a subcommand for each
+// of the authors' tools. Each add_… function declares its subcommand on
+// `app`; when that subcommand is given, its callback runs the tool and
+// leaves the tool's exit code in `exit_code`.
+
+struct PlayOptions {
+  bool check = false;  // --check: the older spelling of `check GAME`
+  bool screen = false;
+  bool plain = false;
+  std::string transcript;
+  std::string game;
+};
+
+// The options of play, on the program itself.
+void add_play_options(CLI::App& app, PlayOptions& options);
+// Plays one run as the options say and returns its exit code.
+int play(const PlayOptions& options);
+
+// `check GAME`.
+void add_check_command(CLI::App& app, int& exit_code);
+// Loads the game as the runner would and reports what an author should
+// know about it. Exit code 1 when it holds errors, the run-time error's
+// number when it cannot be loaded.
+int check_game_file(const std::string& path);
+
+}  // namespace tamblewick
