@@ -15,6 +15,8 @@ struct PlayOptions {
   bool screen = false;
   bool plain = false;
   std::string transcript;
+  std::string record;  // --record FILE: the keys read, appended
+  std::string replay;  // --replay FILE: keys played before the player's
   std::string game;
 };
 

@@ -38,7 +38,29 @@ std::string find_ignoring_case(const std::string& name) {
   return matches == 1 ? found : std::string();
 }
 
+std::string& installed_games_folder() {
+  static std::string folder;
+  return folder;
+}
+
+// A game named without a folder may be one of the installed games.
+std::FILE* open_installed_game(const std::string& name) {
+  if (installed_games_folder().empty() || name.find('/') != std::string::npos) return nullptr;
+  const std::string path = installed_games_folder() + '/' + name;
+  std::FILE* handle = std::fopen(path.c_str(), "rb");
+  if (handle == nullptr && errno == ENOENT) {
+    const std::string other = find_ignoring_case(path);
+    if (!other.empty()) handle = std::fopen(other.c_str(), "rb");
+    if (handle == nullptr) errno = ENOENT;
+  }
+  return handle;
+}
+
 }  // namespace
+
+void set_installed_games_folder(std::string_view folder) {
+  installed_games_folder() = folder;
+}
 
 void open_text_file(TextFile& file, std::string_view name) {
   const std::string path(name);
@@ -49,6 +71,7 @@ void open_text_file(TextFile& file, std::string_view name) {
     if (!other.empty()) file.handle = std::fopen(other.c_str(), "rb");
     if (file.handle == nullptr) errno = ENOENT;
   }
+  if (file.handle == nullptr && errno == ENOENT) file.handle = open_installed_game(path);
   if (file.handle == nullptr) {
     throw RunTimeError{errno == ENOENT ? ERROR_FILE_NOT_FOUND : errno, SITE_FILE_OPEN};
   }

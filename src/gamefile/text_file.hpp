@@ -25,8 +25,14 @@ struct TextFile {
 
 // Opens the named file for reading. When no file has that name but exactly
 // one file in its folder matches it without regard to letter case, that one
-// is opened. A failure throws a RunTimeError with the system's error number.
+// is opened. A name without a folder that the current folder does not hold
+// is then looked for, by the same rule, in the installed games' folder. A
+// failure throws a RunTimeError with the system's error number.
 void open_text_file(TextFile& file, std::string_view name);
+
+// Where open_text_file looks for the installed games; empty (the default)
+// looks nowhere but where the name says.
+void set_installed_games_folder(std::string_view folder);
 
 // Refills the buffer when it is used up; gives the next character as peek_char does.
 int refill(TextFile& file);

@@ -1,0 +1,227 @@
+#include "app/key_record.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "console/cp437.hpp"
+#include "driver/driver.hpp"
+
+namespace tamblewick {
+
+namespace {
+
+// Bytes of `keys.memory` that a ByteKeys reader has consumed so far.
+std::size_t bytes_read(const ByteKeys& keys, std::string_view all) {
+  return all.size() - keys.memory.size() - (keys.filled - keys.position);
+}
+
+// The unseen run of fit_replay: the replay's keys and what the run made of them.
+struct TrialRun {
+  std::string_view all;
+  ByteKeys keys;
+  bool ran_out = false;
+  Key last_key = KEY_END_OF_INPUT;
+  ReplayFit at_last_turn;  // the replay up to the end of the last turn played
+  bool turn_ended = false;
+};
+
+Key next_trial_key(void* context, const Console& console) {
+  TrialRun& run = *static_cast<TrialRun*>(context);
+  const Key key = byte_keyboard(run.keys).next_key(&run.keys, console);
+  if (key == KEY_END_OF_INPUT) {
+    run.ran_out = true;
+  } else {
+    run.last_key = key;
+  }
+  return key;
+}
+
+void after_trial_turn(void* context, const Console&, const World& world) {
+  TrialRun& run = *static_cast<TrialRun*>(context);
+  std::size_t bytes = bytes_read(run.keys, run.all);
+  // A CR LF line end belongs to the turn that it ended.
+  if (bytes > 0 && bytes < run.all.size() && run.all[bytes - 1] == '\r' && run.all[bytes] == '\n')
+    ++bytes;
+  run.at_last_turn.bytes = bytes;
+  run.at_last_turn.moves = world.moves;
+  run.turn_ended = true;
+}
+
+bool write_bytes(KeyRecord& record, const char* bytes, std::size_t size) {
+  return std::fwrite(bytes, 1, size, record.file) == size && std::fflush(record.file) == 0;
+}
+
+bool write_typed(KeyRecord& record, unsigned char byte) {
+  char utf8[3] = {static_cast<char>(byte)};
+  std::size_t size = 1;
+  // Printable ASCII and NUL stand for themselves; every other byte is written
+  // as the character it shows, which reads back as that byte and never as a
+  // line end or an erase.
+  if (byte != 0 && (byte < 0x20 || byte > 0x7E)) size = append_utf8(cp437_glyph(byte), utf8);
+  return write_bytes(record, utf8, size);
+}
+
+// Writes a key as the key file holds it; Up and Down as what they do to the line.
+bool write_key(KeyRecord& record, const Console& console, Key key) {
+  switch (key) {
+    case KEY_ENTER:
+      return write_bytes(record, "\r\n", 2);
+    case KEY_BACKSPACE:
+      return write_bytes(record, "\x7F", 1);
+    case KEY_ESCAPE:
+      return write_bytes(record, "\x1B", 1);
+    case KEY_HISTORY_BACK:
+    case KEY_HISTORY_FORWARD: {
+      // Mirrors input_line: a step past either end of the history does nothing.
+      const int wanted = record.recalled + (key == KEY_HISTORY_BACK ? -1 : 1);
+      if (wanted < 0 || wanted > console.history.count) return true;
+      record.recalled = wanted;
+      if (!write_bytes(record, "\x1B", 1)) return false;
+      if (wanted == console.history.count) return true;
+      for (char byte : console.history.lines[wanted]) {
+        if (!write_typed(record, static_cast<unsigned char>(byte))) return false;
+      }
+      return true;
+    }
+    default:
+      if (key < 0 || key > 255) return true;  // no character: nothing to replay
+      return write_typed(record, static_cast<unsigned char>(key));
+  }
+}
+
+Key next_recorded_key(void* context, const Console& console) {
+  KeyRecord& record = *static_cast<KeyRecord*>(context);
+  if (record.line_start) {
+    record.recalled = console.history.count;
+    record.line_start = false;
+  }
+  Key key = KEY_END_OF_INPUT;
+  if (record.replaying) {
+    key = byte_keyboard(record.replay).next_key(&record.replay, console);
+    if (key == KEY_END_OF_INPUT) record.replaying = false;
+  }
+  if (!record.replaying) {
+    key = record.player.next_key(record.player.context, console);
+    if (record.file != nullptr && key != KEY_END_OF_INPUT && !write_key(record, console, key)) {
+      record.write_error = errno != 0 ? errno : EIO;
+      throw Stop{record.write_error, {}};
+    }
+  }
+  if (key == KEY_ENTER) record.line_start = true;
+  return key;
+}
+
+bool read_whole_file(const std::string& path, std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+    text.append(chunk, got);
+  const bool read = std::ferror(file) == 0;
+  if (!read) errno = EIO;
+  std::fclose(file);
+  return read;
+}
+
+bool same_file(const std::string& a, std::FILE* b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::fstat(::fileno(b), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool refuse(const char* what, const std::string& path) {
+  std::fprintf(stderr, "tamblewick: cannot %s %s: %s\n", what, path.c_str(), std::strerror(errno));
+  return false;
+}
+
+std::string describe(const KeyRecord& record, const ReplayFit& fit, bool cut) {
+  if (fit.ends_game) {
+    return "tamblewick: " + record.replay_path + ": its move " + std::to_string(fit.moves + 1) +
+           " ends the game, so the moves before it were replayed and play went on from there" +
+           (cut ? "; the rest was cut from the file\n" : "\n");
+  }
+  if (fit.mid_line) {
+    return "tamblewick: " + record.replay_path +
+           " ends in the middle of a line; what it holds of the line was typed for you\n";
+  }
+  return {};
+}
+
+}  // namespace
+
+ReplayFit fit_replay(std::string_view keys, std::string_view game_path) {
+  auto run = std::make_unique<TrialRun>();
+  run->all = keys;
+  run->keys.memory = keys;
+  auto console = std::make_unique<Console>();
+  auto world = std::make_unique<World>();
+  console->keyboard = Keyboard{next_trial_key, run.get()};
+  const Stop stop =
+      run_game(*console, *world, game_path, TurnObserver{after_trial_turn, run.get()});
+
+  ReplayFit fit;
+  fit.bytes = keys.size();
+  fit.moves = world->moves;
+  const bool ran_out_at_a_prompt = run->ran_out && stop.exit_code == ERROR_READ_PAST_END;
+  if (!ran_out_at_a_prompt && run->turn_ended) {
+    // Quitting or winning: the player goes on from before the command that did it.
+    fit = run->at_last_turn;
+    fit.ends_game = true;
+  } else if (ran_out_at_a_prompt) {
+    fit.mid_line = run->last_key != KEY_ENTER && run->last_key != KEY_END_OF_INPUT;
+  }
+  return fit;
+}
+
+bool start_key_record(KeyRecord& record, std::string_view game_path) {
+  const bool replay = !record.replay_path.empty();
+  std::string keys;
+  if (replay && !read_whole_file(record.replay_path, keys))
+    return refuse("read", record.replay_path);
+  if (!record.record_path.empty()) {
+    record.file = std::fopen(record.record_path.c_str(), "ab");
+    if (record.file == nullptr) return refuse("write", record.record_path);
+  }
+  if (!replay) return true;
+
+  const ReplayFit fit = fit_replay(keys, game_path);
+  record.replay_keys = keys.substr(0, fit.bytes);
+  record.replay.memory = record.replay_keys;
+  record.replaying = true;
+  bool cut = false;
+  if (record.file != nullptr) {
+    if (same_file(record.replay_path, record.file)) {
+      // Resuming into the same file: it holds the replayed keys already.
+      cut = fit.bytes < keys.size();
+      if (cut && ::ftruncate(::fileno(record.file), static_cast<off_t>(fit.bytes)) != 0)
+        return refuse("write", record.record_path);
+    } else if (!write_bytes(record, record.replay_keys.data(), record.replay_keys.size())) {
+      return refuse("write", record.record_path);
+    }
+  }
+  record.note = describe(record, fit, cut);
+  return true;
+}
+
+Keyboard recording_keyboard(KeyRecord& record, Keyboard player) {
+  if (record.file == nullptr && !record.replaying) return player;
+  record.player = player;
+  return Keyboard{next_recorded_key, &record};
+}
+
+void finish_key_record(KeyRecord& record) {
+  if (record.file != nullptr) std::fclose(record.file);
+  record.file = nullptr;
+  if (record.write_error != 0) {
+    std::fprintf(stderr, "tamblewick: cannot write %s: %s; the run stopped there\n",
+                 record.record_path.c_str(), std::strerror(record.write_error));
+  }
+  std::fputs(record.note.c_str(), stderr);
+}
+
+}  // namespace tamblewick

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "console/console.hpp"
+#include "headless/headless.hpp"
+
+namespace tamblewick {
+
+// A player's save: every key the game reads, written to a key file as it is
+// read (--record), and the keys of such a file fed to the game before the
+// player's own (--replay). The game has no chance in it, so replaying the
+// keys brings the player back exactly where they were.
+//
+// A key file is what a walkthrough is: the characters as typed (in UTF-8),
+// CR LF for Enter, DEL for Backspace, ESC for Escape. A line recalled with
+// Up or Down is written as ESC and the recalled characters, which has the
+// same effect. Keys without a character change nothing while a line is
+// typed and are not written.
+struct KeyRecord {
+  std::string replay_path;
+  std::string record_path;
+  std::string replay_keys;  // the part of the replay file that is played
+  ByteKeys replay;
+  bool replaying = false;
+  std::FILE* file = nullptr;  // the record, opened for appending
+  Keyboard player;
+  // What line recall will do with Up and Down: the history line shown, counted
+  // as input_line counts it, from the start of the line being typed.
+  bool line_start = true;
+  int recalled = 0;
+  std::string note;     // what the player is told when the run ends
+  int write_error = 0;  // the record could not be written: the run stopped
+};
+
+// What part of a key file fits the game, found by playing it once unseen.
+struct ReplayFit {
+  std::size_t bytes = 0;   // the bytes to replay
+  bool ends_game = false;  // the rest would end the game (quit, win): left out
+  bool mid_line = false;   // the file stops in the middle of a line
+  int moves = 0;           // moves played by the bytes replayed
+};
+ReplayFit fit_replay(std::string_view keys, std::string_view game_path);
+
+// Opens the files that the options name: the replay is read whole and fitted
+// to the game, the record opened for appending (and, when it is the replay
+// file itself, cut to the part replayed). Returns false, having said why on
+// standard error, when either cannot be used.
+bool start_key_record(KeyRecord& record, std::string_view game_path);
+
+// The keyboard that the game reads: the replay's keys first, then the
+// player's, each written to the record. The player's keyboard is returned
+// as it is when there is nothing to record or replay.
+Keyboard recording_keyboard(KeyRecord& record, Keyboard player);
+
+// Closes the record and tells the player what the replay left out, if anything.
+void finish_key_record(KeyRecord& record);
+
+}  // namespace tamblewick
