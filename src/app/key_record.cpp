@@ -105,7 +105,9 @@ Key next_recorded_key(void* context, const Console& console) {
     if (key == KEY_END_OF_INPUT) record.replaying = false;
   }
   if (!record.replaying) {
-    key = record.player.next_key(record.player.context, console);
+    key = record.player.next_key == nullptr
+              ? KEY_END_OF_INPUT
+              : record.player.next_key(record.player.context, console);
     if (record.file != nullptr && key != KEY_END_OF_INPUT && !write_key(record, console, key)) {
       record.write_error = errno != 0 ? errno : EIO;
       throw Stop{record.write_error, {}};
@@ -121,10 +123,10 @@ bool read_whole_file(const std::string& path, std::string& text) {
   char chunk[4096];
   for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
     text.append(chunk, got);
-  const bool read = std::ferror(file) == 0;
-  if (!read) errno = EIO;
+  const int error = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
   std::fclose(file);
-  return read;
+  errno = error;
+  return error == 0;
 }
 
 bool same_file(const std::string& a, std::FILE* b) {
