@@ -19,11 +19,7 @@ constexpr int FILE_NAME_COLUMN = 24;  // the first underscore
 constexpr int FILE_NAME_ROW = 5;
 
 bool is_direction_letter(const Text<40>& command) {
-  if (command.size() != 1) return false;
-  for (const Direction& direction : DIRECTIONS) {
-    if (command[0] == direction.letter) return true;
-  }
-  return false;
+  return command.size() == 1 && direction_with_letter(command[0]) != 0;
 }
 
 }  // namespace
@@ -59,12 +55,8 @@ void show_introduction(Console& console, const World& world) {
 }
 
 void normalise_direction(Text<40>& command_line) {
-  for (const Direction& direction : DIRECTIONS) {
-    if (command_line == direction.word) {
-      command_line.assign(std::string_view(&direction.letter, 1));
-      return;
-    }
-  }
+  const int direction = direction_with_word(command_line.view());
+  if (direction != 0) command_line.assign(std::string_view(&DIRECTIONS[direction - 1].letter, 1));
 }
 
 void play_turn(Console& console, World& world) {

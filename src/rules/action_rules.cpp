@@ -88,10 +88,6 @@ bool trigger_fires(const World& world, const Action& action) {
   return is_action_pair(trigger) && world.actions[trigger.first].done == trigger.second;
 }
 
-bool is_once_only(const Action& action) {
-  return !action.once_mark.empty() && (action.once_mark[0] == 'N' || action.once_mark[0] == 'n');
-}
-
 void refuse_repeat(Console& console, World& world, const Action& action, const Text<40>& command) {
   if (attempts(command, action) && action.done == 1)
     answer(console, world, "You have already done that!");

@@ -1,6 +1,7 @@
 #include "rules/take_drop.hpp"
 
 #include "rules/item_terms.hpp"
+#include "rules/words.hpp"
 
 namespace tamblewick {
 
@@ -44,14 +45,14 @@ void take_items(Console& console, World& world, Text<40>& command) {
   for (Item& item : world.items) {
     // Tested again at every item: a noun beginning with "all" written into
     // the command by the previous item sets it off once more.
-    if (contains_text(command, Text<40>(" all"))) {
+    if (contains_text(command, Text<40>(words::ALL))) {
       everything = true;
       if (count_items_here(world) == 0) {
         print_line(console, "There are no objects to take!");
         world.handled = 1;
       }
     }
-    if (everything) name_only(command, "get ", item);
+    if (everything) name_only(command, words::GET, item);
     take_if_named(console, world, item, command, everything);
   }
   if (world.handled == 0 && !everything) {
@@ -63,12 +64,12 @@ void take_items(Console& console, World& world, Text<40>& command) {
 void drop_items(Console& console, World& world, Text<40>& command) {
   bool everything = false;
   for (Item& item : world.items) {
-    if (command == "drop all") {
+    if (command == words::DROP_ALL) {
       everything = true;
       world.handled = 1;
       if (count_carried(world) == 0) print_line(console, "You have no objects to drop!");
     }
-    if (everything) name_only(command, "drop ", item);
+    if (everything) name_only(command, words::DROP, item);
     drop_if_named(console, world, item, command, everything);
   }
   if (world.handled == 0) {

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdio>
 
+#include "rules/action_rules.hpp"
+#include "rules/words.hpp"
+
 namespace tamblewick {
 
 namespace {
@@ -40,10 +43,6 @@ std::string action_name(const World& world, int number) {
 
 bool is_used(const Action& action) {
   return !action.command.empty() || !action.alt_command.empty() || !action.undo_command.empty();
-}
-
-bool is_once_only(const Action& action) {
-  return !action.once_mark.empty() && (action.once_mark[0] == 'N' || action.once_mark[0] == 'n');
 }
 
 void check_shape(Report& report, const FileShape& shape) {
@@ -162,10 +161,6 @@ void check_items(Report& report, const World& world) {
   }
 }
 
-constexpr std::array<std::string_view, 7> BUILT_IN_COMMANDS{"i",    "inventory", "l",   "look",
-                                                            "help", "q",         "quit"};
-constexpr std::array<std::string_view, 5> BUILT_IN_WORDS{"get ", "take ", "drop ", "x ",
-                                                         "examine "};
 
 void check_phrase(Report& report, const std::string& where, std::string_view role,
                   const Text<50>& phrase) {
@@ -187,10 +182,10 @@ void check_phrase(Report& report, const std::string& where, std::string_view rol
       break;
     }
   }
-  for (std::string_view word : BUILT_IN_COMMANDS) {
+  for (std::string_view word : words::WHOLE_COMMANDS) {
     if (text == word) report.warning(where, named + " is also a built-in command: both answer");
   }
-  for (std::string_view word : BUILT_IN_WORDS) {
+  for (std::string_view word : words::INNER_WORDS) {
     if (text.find(word) != std::string_view::npos) {
       report.warning(where, named + " holds " + quoted(word) + ": the built-in " +
                                 std::string(word.substr(0, word.size() - 1)) +

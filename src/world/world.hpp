@@ -65,6 +65,20 @@ inline constexpr std::array<Direction, DIRECTION_COUNT> DIRECTIONS{{
     {"out", 'o'},
 }};
 
+// The direction 1 to 8 with this letter or this word; 0 for none.
+constexpr int direction_with_letter(char letter) {
+  for (int number = 1; number <= DIRECTION_COUNT; ++number) {
+    if (DIRECTIONS[number - 1].letter == letter) return number;
+  }
+  return 0;
+}
+constexpr int direction_with_word(std::string_view word) {
+  for (int number = 1; number <= DIRECTION_COUNT; ++number) {
+    if (DIRECTIONS[number - 1].word == word) return number;
+  }
+  return 0;
+}
+
 struct Room {
   Text<40> name;
   Text<255> description;
