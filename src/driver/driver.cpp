@@ -62,15 +62,15 @@ void normalise_direction(Text<40>& command_line) {
 void play_turn(Console& console, World& world) {
   prompt_for_command(console, world);
   world.moves = add_within_limits(world.moves, 1);
-  world.handled = 0;
+  world.handled = false;
   run_builtin_commands(console, world, world.command_line);
   run_actions(console, world, world.command_line);
   normalise_direction(world.command_line);
   if (is_direction_letter(world.command_line)) {
-    if (world.handled == 0) move_player(console, world);
-    world.handled = 1;
+    if (!world.handled) move_player(console, world);
+    world.handled = true;
   }
-  if (world.handled == 0) print_line(console, world.messages[MESSAGE_NOT_UNDERSTOOD].view());
+  if (!world.handled) print_line(console, world.messages[MESSAGE_NOT_UNDERSTOOD].view());
 }
 
 void load_game(Console& console, std::string_view file_name, World& world) {

@@ -18,7 +18,7 @@ bool contains_word(const Text<40>& command, std::string_view word) {
 // The keyboard ending mid-question stops the run inside input_line.
 void confirm_quit(Console& console, World& world, Text<40>& command) {
   print_line(console, "Are you sure you want to quit?");
-  world.handled = 1;
+  world.handled = true;
   do {
     put_text(console, "Quit [Y/N] >> ");
     command = input_line<40>(console);
@@ -44,13 +44,13 @@ void show_help(Console& console) {
 void run_builtin_commands(Console& console, World& world, Text<40> command) {
   using namespace words;
   if (command == INVENTORY_LETTER || command == INVENTORY) {
-    world.handled = 1;
+    world.handled = true;
     list_inventory(console, world);
   }
   if (command == LOOK_LETTER || command == LOOK) look_around(console, world);
   if (command == HELP) {
     show_help(console);
-    world.handled = 1;
+    world.handled = true;
   }
   if (command == QUIT_LETTER || command == QUIT) confirm_quit(console, world, command);
   if (contains_word(command, GET) || contains_word(command, TAKE)) {

@@ -36,7 +36,7 @@ void direction_name(Console& console, Number direction) {
 
 void move_player(Console& console, World& world) {
   const int direction = direction_of(world.command_line);
-  if (direction == 0 || !World::Rooms::names(world.current_room)) return;
+  if (direction == 0) return;
   const Room& room = world.rooms[world.current_room];
   const Number destination = room.exit[direction];
   if (!World::Rooms::names(destination)) {

@@ -17,8 +17,8 @@ inline constexpr std::string_view LOOK = "look";
 inline constexpr std::string_view HELP = "help";
 inline constexpr std::string_view QUIT_LETTER = "q";
 inline constexpr std::string_view QUIT = "quit";
-inline constexpr std::array WHOLE_COMMANDS{INVENTORY_LETTER, INVENTORY, LOOK_LETTER, LOOK,
-                                           HELP,             QUIT_LETTER, QUIT};
+inline constexpr std::array WHOLE_COMMANDS{INVENTORY_LETTER, INVENTORY, LOOK_LETTER, LOOK, HELP,
+                                           QUIT_LETTER,      QUIT};
 
 // Answered wherever they stand in the command.
 inline constexpr std::string_view GET = "get ";

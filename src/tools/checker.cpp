@@ -110,7 +110,7 @@ std::array<bool, ROOM_COUNT + 1> reachable_rooms(const World& world) {
     }
     for (const Action& action : world.actions) {
       const bool somewhere_reached =
-          action.room == CARRIED || (World::Rooms::names(action.room) && reached[action.room]);
+          action.room == ANY_ROOM || (World::Rooms::names(action.room) && reached[action.room]);
       if (is_used(action) && somewhere_reached) reach(action.destination);
     }
   }
@@ -139,7 +139,7 @@ void check_items(Report& report, const World& world) {
   for (int i = 1; i <= ITEM_COUNT; ++i) {
     const Item& item = world.items[i];
     if (item.noun.empty()) continue;
-    if (item.location != 0 && !World::Rooms::names(item.location) && item.carried == 0) {
+    if (item.location != 0 && !World::Rooms::names(item.location) && !item.carried) {
       report.warning(item_name(world, i), "starts at " + std::to_string(item.location) +
                                               ", which is no room: it is nowhere to be seen");
     }
@@ -160,7 +160,6 @@ void check_items(Report& report, const World& world) {
     }
   }
 }
-
 
 void check_phrase(Report& report, const std::string& where, std::string_view role,
                   const Text<50>& phrase) {
@@ -221,7 +220,7 @@ void check_actions(Report& report, const World& world) {
     check_phrase(report, where, "the command", action.command);
     check_phrase(report, where, "the second command", action.alt_command);
     check_phrase(report, where, "the undo command", action.undo_command);
-    if (action.room != CARRIED && !World::Rooms::names(action.room)) {
+    if (action.room != ANY_ROOM && !World::Rooms::names(action.room)) {
       report.error(where, "its room is " + std::to_string(action.room) +
                               ", which is no room: it can never be done");
     }
@@ -273,7 +272,6 @@ FileShape measure_file(const std::string& path) {
   FileShape shape;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return shape;
-  shape.readable = true;
   std::array<unsigned char, 1 << 15> buffer{};
   long line = 1;
   bool after_cr = false;
