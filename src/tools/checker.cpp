@@ -10,8 +10,12 @@ namespace tamblewick {
 
 namespace {
 
+// Built piece by piece: GCC 12 falsely warns (-Wrestrict) about a literal
+// added in front of a temporary string.
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string result(1, '"');
+  result.append(text).push_back('"');
+  return result;
 }
 
 struct Report {
