@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
+#include "support/case_names.hpp"
 #include "support/session.hpp"
 
 namespace tamblewick {
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                  40, "ab"},
         LineCase{"raw_high_byte_kept", "a\x82\r", 40, "a\x82"},
         LineCase{"control_bytes_typed", "a\tb\r", 40, "a\tb"}),
-    [](const ::testing::TestParamInfo<LineCase>& param) { return param.param.name; });
+    testing::case_name<LineCase>);
 
 TEST(InputLine, EchoesWhatIsTypedAndErasesWhatIsTakenBack) {
   auto sc = scripted_console("abc\bd\r");

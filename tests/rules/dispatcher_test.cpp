@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.hpp"
+
 #include <string>
 #include <vector>
 
@@ -69,13 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"You take a lamp", "You take a box key", "You take a wax seal", "Red wax."}},
         // So does drop's: "drop wax seal" names the seal for examine.
         Case{"drop all", {"You have no objects to drop!", "Red wax."}}),
-    [](const ::testing::TestParamInfo<Case>& param_info) {
-      std::string name;
-      for (char c : param_info.param.command) {
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      }
-      return name + "_" + std::to_string(param_info.index);
-    });
+    testing::case_name<Case>);
 
 TEST(BuiltinCommand, InIsNoInventory) {
   const auto session = play(*porch(), "in\n");
@@ -124,9 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "q\nyes\n",
                  100,
                  {"Are you sure you want to quit?", "Quit [Y/N] >> yes", "Quit [Y/N] >>"}}),
-    [](const ::testing::TestParamInfo<QuitCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+    testing::case_name<QuitCase>);
 
 TEST(QuitDialogue, GameGoesOnAfterNo) {
   const auto session = play(*porch(), "q\nn\ni\n");
