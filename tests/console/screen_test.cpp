@@ -149,10 +149,12 @@ TEST(InputLine, EndOfInputStopsTheRunWithARuntimeError) {
   EXPECT_EQ(sc->row(2), "Runtime error 100 at 0003:0010.");
 }
 
-TEST(WaitForKey, ReturnsAtTheEndOfInput) {
-  auto sc = scripted_console();
+TEST(WaitForKey, TakesOneKeyUnechoedAndReturnsAtTheEndOfInput) {
+  auto sc = scripted_console("xy\r");
   wait_for_key(sc->console);
-  SUCCEED();
+  EXPECT_EQ(sc->row(1), "");  // the key is not shown
+  EXPECT_EQ(input_line(sc->console, 40), "y");
+  EXPECT_NO_THROW(wait_for_key(sc->console));  // no keys left: no run-time error
 }
 
 TEST(Stream, SendsRowsAsTheyAreFinishedAndTheTopRowOnlyWhenItChanged) {

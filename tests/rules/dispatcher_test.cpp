@@ -95,6 +95,9 @@ TEST_P(QuitDialogue, AsksUntilYOrN) {
   EXPECT_EQ(session.stop.exit_code, c.exit_code);
   const std::string command = c.keys.substr(0, c.keys.find('\n'));
   EXPECT_EQ(answer_to(session, command), c.answer);
+  if (c.exit_code == ERROR_READ_PAST_END) {
+    EXPECT_EQ(session.stop.error_line, "Runtime error 100 at 0003:0010.");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,12 +129,6 @@ TEST(QuitDialogue, GameGoesOnAfterNo) {
   const auto session = play(*porch(), "q\nn\ni\n");
   EXPECT_EQ(answer_to(session, "i"), (Rows{"You have:-", "Absolutly nothing."}));
   EXPECT_EQ(session.world->moves, 2);
-}
-
-TEST(QuitDialogue, KeysRunningOutStopWithTheRunTimeError) {
-  const auto session = play(*porch(), "q\nY");
-  EXPECT_EQ(session.stop.exit_code, 100);
-  EXPECT_EQ(session.stop.error_line, "Runtime error 100 at 0003:0010.");
 }
 
 }  // namespace
