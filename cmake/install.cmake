@@ -31,6 +31,6 @@ if(SCDOC AND GZIP)
   add_custom_target(man_page ALL DEPENDS ${TAMBLEWICK_MAN_PAGE}.gz)
   install(FILES ${TAMBLEWICK_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 else()
-  message(WARNING "scdoc or gzip not found (scripts/setup.sh play installs them): "
+  message(WARNING "scdoc not found (scripts/setup.sh package installs it): "
                   "the manual page is neither written nor installed")
 endif()

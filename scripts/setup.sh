@@ -5,6 +5,7 @@
 #   setup.sh test     build and run the tests and benchmarks (includes play)
 #   setup.sh fuzz     build the fuzz targets with clang
 #   setup.sh web      build the browser page and test it in Chromium
+#   setup.sh package  build the manual page and the Debian package
 set -euo pipefail
 
 # The clang runtime (sanitizers, libFuzzer) of the clang that is installed,
@@ -33,12 +34,15 @@ for task in "${@:-play}"; do
         libtomlplusplus-dev
       need "for the tests" libgtest-dev libgmock-dev tmux python3 graphviz
       need "for the benchmarks" libbenchmark-dev
+      need "for the manual page and the package tests" scdoc man-db groff-base dpkg-dev
       need "for the sanitizer build" clang "$(clang_runtime)" ;;
     fuzz) need "for the fuzz targets" clang "$(clang_runtime)" ;;
     web)
       need "to build and test the browser page" emscripten chromium
       command -v npm >/dev/null || need "to fetch the browser test's driver" nodejs npm ;;
-    *) echo "setup.sh: unknown task '$task' (play, test, fuzz or web)" >&2; exit 2 ;;
+    package) need "to build the manual page and the Debian package" build-essential cmake \
+      ninja-build libncurses-dev libcli11-dev libtomlplusplus-dev scdoc dpkg-dev ;;
+    *) echo "setup.sh: unknown task '$task' (play, test, fuzz, web or package)" >&2; exit 2 ;;
   esac
 done
 
