@@ -102,6 +102,32 @@ TEST(KeyRecord, ARecordReplaysToTheSameScreenWhateverKeysWereUsed) {
   EXPECT_EQ(replay->note, "");
 }
 
+// The front end draws the screen when it is asked for a key.
+struct FrontEnd {
+  int asked = 0;
+  std::string screen_when_first_asked;
+};
+
+Key note_and_end(void* context, const Console& console) {
+  FrontEnd& front_end = *static_cast<FrontEnd*>(context);
+  if (front_end.asked++ == 0) front_end.screen_when_first_asked = screen_text(console.screen);
+  return KEY_END_OF_INPUT;
+}
+
+TEST(KeyRecord, TheFrontEndIsAskedForNoKeyUntilTheReplayIsPlayed) {
+  TempDir dir;
+  const std::string game = dir.write("G.QAV", winnable_game()).string();
+  auto record = std::make_unique<KeyRecord>();
+  record->replay_path = dir.write("walk.keys", "look\njump\n").string();
+  ASSERT_TRUE(start_key_record(*record, game));
+  FrontEnd front_end;
+  const Played played = play_with(game, recording_keyboard(*record, {note_and_end, &front_end}));
+  EXPECT_EQ(front_end.asked, 1);
+  EXPECT_NE(front_end.screen_when_first_asked.find("No. of moves: 2"), std::string::npos)
+      << front_end.screen_when_first_asked;
+  EXPECT_EQ(played.moves, 2);
+}
+
 TEST(KeyRecord, AReplayIsFittedToTheGame) {
   struct Case {
     const char* name;
