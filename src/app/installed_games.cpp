@@ -18,9 +18,9 @@ std::string installed_games_folder() {
 }
 
 std::string installed_games_note() {
-  return "A GAME or typed name without a folder that names no file here is also looked for\n"
-         "in the installed games, " +
-         installed_games_folder() + " (type demo at the prompt to play the demo).";
+  return "A GAME or typed name without a folder that names no file here is also looked\n"
+         "for among the installed games, in " +
+         installed_games_folder() + ":\ntype demo at the prompt to play the demo.";
 }
 
 }  // namespace tamblewick

@@ -6,7 +6,8 @@
 namespace {
 
 constexpr const char* USAGE =
-    "tamblewick [--screen | --plain] [--transcript FILE] [GAME] | tamblewick COMMAND ...";
+    "tamblewick [--screen | --plain] [--transcript FILE] [--record FILE] [--replay FILE] [GAME] | "
+    "tamblewick COMMAND ...";
 
 }  // namespace
 
