@@ -108,6 +108,7 @@ Key next_recorded_key(void* context, const Console& console) {
     key = record.player.next_key == nullptr
               ? KEY_END_OF_INPUT
               : record.player.next_key(record.player.context, console);
+    errno = 0;
     if (record.file != nullptr && key != KEY_END_OF_INPUT && !write_key(record, console, key)) {
       record.write_error = errno != 0 ? errno : EIO;
       throw Stop{record.write_error, {}};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -205,6 +206,17 @@ TEST(KeyRecord, FilesThatCannotBeUsedAreRefusedBeforeTheGameStarts) {
     EXPECT_EQ(result.out, "") << option << " " << path;
     EXPECT_EQ(result.err.rfind("tamblewick: " + says, 0), 0u) << result.err;
   }
+}
+
+TEST(KeyRecord, AKeyThatCannotBeWrittenStopsTheRunWithTheSystemsErrorNumber) {
+  TempDir dir;
+  const std::string game = dir.write("G.QAV", winnable_game()).string();
+  const auto result = run_program({"--record", "/dev/full", game}, "look\nlook\n");
+  EXPECT_EQ(result.exit_code, ENOSPC);
+  EXPECT_EQ(result.out.find(">> look"), std::string::npos) << "the key was played unrecorded";
+  EXPECT_NE(result.err.find("tamblewick: cannot write /dev/full: No space left on device"),
+            std::string::npos)
+      << result.err;
 }
 
 }  // namespace
