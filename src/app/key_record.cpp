@@ -118,13 +118,18 @@ Key next_recorded_key(void* context, const Console& console) {
   return key;
 }
 
+// Far more keys than a player types; a bound for a file that never ends.
+constexpr std::size_t REPLAY_LIMIT = std::size_t{16} << 20;
+
 bool read_whole_file(const std::string& path, std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
   char chunk[4096];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+  for (std::size_t got;
+       text.size() <= REPLAY_LIMIT && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
     text.append(chunk, got);
-  const int error = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
+  int error = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
+  if (text.size() > REPLAY_LIMIT) error = EFBIG;
   std::fclose(file);
   errno = error;
   return error == 0;

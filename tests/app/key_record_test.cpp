@@ -198,6 +198,7 @@ TEST(KeyRecord, FilesThatCannotBeUsedAreRefusedBeforeTheGameStarts) {
        std::vector<std::tuple<std::string, std::string, std::string>>{
            {"--replay", missing, "cannot read " + missing + ": No such file or directory"},
            {"--replay", dir.path.string(), "cannot read " + dir.path.string() + ": Is a directory"},
+           {"--replay", "/dev/zero", "cannot read /dev/zero: File too large"},
            {"--record", unwritable, "cannot write " + unwritable + ": No such file or directory"},
            {"--record", dir.path.string(),
             "cannot write " + dir.path.string() + ": Is a directory"}}) {
