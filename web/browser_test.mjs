@@ -323,7 +323,7 @@ describe("the page as a whole", () => {
   });
 
   it("is small", () => {
-    const files = ["index.html", "style.css", "tamblewick.js", "tamblewick.wasm", "games/DEMO.QAV"];
+    const files = ["index.html", "style.css", "tamblewick.js", "tamblewick.wasm", "cp437.woff2", "games/DEMO.QAV"];
     const size = files.reduce((sum, file) => sum + statSync(join(pageDir, file)).size, 0);
     figures.pageBytes = size;
     assert.ok(size < 400 * 1024, `the page is ${size} bytes`);

@@ -22,3 +22,17 @@ install(FILES ${CMAKE_BINARY_DIR}/tamblewick.js ${CMAKE_BINARY_DIR}/tamblewick.w
   ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/style.css
   DESTINATION . COMPONENT web)
 install(FILES ${PROJECT_SOURCE_DIR}/games/DEMO.QAV DESTINATION games COMPONENT web)
+
+# The font: the screen's glyphs cut from Debian's DejaVu Sans Mono, with
+# the font's licence beside it. Debian's own Python has the font tools.
+find_program(PAGE_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+set(dejavu /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/cp437.woff2
+  COMMAND ${PAGE_PYTHON} ${PROJECT_SOURCE_DIR}/web/make_font.py
+          ${PROJECT_SOURCE_DIR}/src/console/cp437.cpp ${dejavu} ${CMAKE_BINARY_DIR}/cp437.woff2
+  DEPENDS ${PROJECT_SOURCE_DIR}/web/make_font.py ${PROJECT_SOURCE_DIR}/src/console/cp437.cpp
+  VERBATIM)
+add_custom_target(page_font ALL DEPENDS ${CMAKE_BINARY_DIR}/cp437.woff2)
+install(FILES ${CMAKE_BINARY_DIR}/cp437.woff2 DESTINATION . COMPONENT web)
+install(FILES /usr/share/doc/fonts-dejavu-core/copyright DESTINATION . RENAME font-licence.txt
+  COMPONENT web)

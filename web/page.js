@@ -171,6 +171,7 @@ Module.showScreen = (glyphsAt, coloursAt, column, row) => {
   }
   if (turnStarted) {
     performance.measure("tamblewick-turn", "tamblewick-turn-start");
+    performance.clearMarks("tamblewick-turn-start");
     turnStarted = false;
   }
   if (page.firstScreen) {
@@ -220,7 +221,16 @@ function store(key, value) {
     else localStorage.setItem(STORAGE + key, value);
     return true;
   } catch {
-    return false; // storage is off or full: play goes on without it
+    // Full: the keys matter more than the copies of opened game files.
+  }
+  try {
+    for (const name of Object.keys(localStorage)) {
+      if (name.startsWith(STORAGE + "file.") && name !== STORAGE + key) localStorage.removeItem(name);
+    }
+    localStorage.setItem(STORAGE + key, value);
+    return true;
+  } catch {
+    return false; // storage is off or still full: play goes on without it
   }
 }
 
@@ -263,8 +273,12 @@ Module.gameLoaded = (fileName, hash) => {
 };
 
 Module.runEnded = (exitCode, errorLine) => {
-  if (run.game) store("keys." + run.game.hash, null);
-  else run.loaded = null;
+  if (run.game) {
+    store("keys." + run.game.hash, null);
+    store("file." + run.game.hash, null);
+  } else {
+    run.loaded = null;
+  }
   run.game = null;
   run.ended = true;
   page.playAgain.hidden = false;
