@@ -207,7 +207,12 @@ describe("the demo's winning walkthrough", () => {
     const queued = 6;
     await burst(page, keysOf(walkthrough.slice(0, queued)).slice("demo\n".length));
     await expectScreen(page, keysOf(walkthrough.slice(0, queued)));
-    for (let i = queued; i < walkthrough.length; i += 1) {
+    // One command as an on-screen keyboard types it: input, no keydown.
+    await page.focus("#keys");
+    await page.keyboard.insertText(walkthrough[queued]);
+    await page.keyboard.press("Enter");
+    await expectScreen(page, keysOf(walkthrough.slice(0, queued + 1)));
+    for (let i = queued + 1; i < walkthrough.length; i += 1) {
       await typeCommand(page, walkthrough[i]);
       await expectScreen(page, keysOf(walkthrough.slice(0, i + 1)));
     }
@@ -239,6 +244,23 @@ describe("the demo's winning walkthrough", () => {
   it("plays again from the start", async () => {
     await page.click("#play-again");
     await expectScreen(page, keysOf([]));
+  });
+});
+
+describe("keys", () => {
+  it("edit and recall the line as in the terminal; shortcuts stay the browser's", async () => {
+    const page = await openPage();
+    await typeCommand(page, "demo");
+    await page.keyboard.type("lkk");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.press("Control+A");
+    await typeCommand(page, "ook");
+    await page.keyboard.type("xyz");
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("ArrowUp");
+    await page.keyboard.press("Enter");
+    await expectScreen(page, keysOf(["look", "look"]));
   });
 });
 
