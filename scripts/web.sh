@@ -18,7 +18,7 @@ emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
 cmake --build "$build"
 rm -rf "$page"
 cmake --install "$build" --component web --prefix "$page" >/dev/null
-echo "web.sh: the page is in $page ($(du -cb "$page"/* "$page"/games/* | tail -1 | cut -f1) bytes)"
+echo "web.sh: the page is in $page ($(find "$page" -type f -printf '%s\n' | awk '{s += $1} END {print s}') bytes)"
 
 if [ "${1:-}" = "--serve" ]; then
   port="${PORT:-8000}"
