@@ -2,7 +2,9 @@
 // player types, keeps each game's keys in the browser's storage so that a
 // reload continues the game, and puts opened game files where the runner
 // looks for them. It is bundled ahead of the runner's own script, so the
-// names of that script (Module, FS, HEAPU8, ...) are in scope.
+// names of that script (Module, FS, HEAPU8, ...) are in scope; everything
+// here lives inside one function so that its own names cannot clash with
+// them.
 
 (() => {
 // Keys as the runner takes them (src/web/page.cpp): a character's code
@@ -113,11 +115,16 @@ page.keysInput.addEventListener("beforeinput", (event) => {
   else return;
   event.preventDefault();
 });
-page.keysInput.addEventListener("input", () => {
+function sendTyped() {
   const typed = page.keysInput.value;
   page.keysInput.value = "";
   for (const character of typed) send(character.codePointAt(0));
+}
+// A word being composed (predictive text) is sent once it is finished.
+page.keysInput.addEventListener("input", (event) => {
+  if (!event.isComposing) sendTyped();
 });
+page.keysInput.addEventListener("compositionend", sendTyped);
 
 // Tapping the screen brings up the on-screen keyboard; selecting text on it
 // (to copy) does not.
@@ -155,7 +162,7 @@ Module.showScreen = (glyphsAt, coloursAt, column, row) => {
     const first = r * COLUMNS;
     const text = String.fromCharCode(...glyphs.subarray(first, first + COLUMNS));
     const cursor = r === cursorRow ? column - 1 : -1;
-    const look = text + colours.subarray(first, first + COLUMNS).join("") + ":" + cursor;
+    const look = text + colours.subarray(first, first + COLUMNS).join(",") + ":" + cursor;
     if (look === page.shown[r]) continue;
     page.shown[r] = look;
     const runs = [];
@@ -234,8 +241,7 @@ function store(key, value) {
   }
 }
 
-// The name to type for a loaded file: the runner appended ".QAV", unless the
-// name already filled all 80 characters.
+// Bytes as a string of one character each, as storage keeps them.
 function binaryString(bytes) {
   let text = "";
   for (let at = 0; at < bytes.length; at += 8192)
@@ -243,6 +249,8 @@ function binaryString(bytes) {
   return text;
 }
 
+// The name to type for a loaded file: the runner appended ".QAV", unless the
+// name already filled all 80 characters.
 function typedName(fileName) {
   return fileName.length < 80 ? fileName.slice(0, -4) : fileName;
 }
@@ -317,27 +325,25 @@ function remove(name) {
 function place(fileName, bytes) {
   for (const old of placed.values()) remove(old.name);
   placed.clear();
-  const stem = gameStem(fileName);
+  let stem = gameStem(fileName);
+  // Typing "demo" must still find the built-in demo: the letter-case rule
+  // finds a file only when it is the one that matches.
+  if (stem.toLowerCase() === "demo") stem += " (opened)";
   const name = stem + ".QAV";
-  // The letter-case rule finds a file only when it is the one that matches.
   for (const other of FS.readdir(GAMES_FOLDER)) {
-    if (other !== name && other.toLowerCase() === name.toLowerCase() && other !== "DEMO.QAV")
-      remove(other);
+    if (other !== name && other.toLowerCase() === name.toLowerCase()) remove(other);
   }
   FS.writeFile(GAMES_FOLDER + "/" + name, bytes);
   placed.set(name.toLowerCase(), { name, bytes });
   return stem;
 }
 
-function tooLarge(fileName, size) {
-  say(
-    `${fileName} is ${Math.ceil(size / 1024)} KB, and a game file is at most ` +
-      `${MAX_GAME_BYTES / 1024} KB: it was not opened.`
-  );
+function tooLarge(fileName) {
+  say(`${fileName} is larger than a game file can be (${MAX_GAME_BYTES / 1024} KB): it was not opened.`);
 }
 
 async function openGameFile(file) {
-  if (file.size > MAX_GAME_BYTES) return tooLarge(file.name, file.size);
+  if (file.size > MAX_GAME_BYTES) return tooLarge(file.name);
   const bytes = new Uint8Array(await file.arrayBuffer());
   await runtimeReady;
   startOver(place(file.name, bytes));
@@ -383,7 +389,7 @@ async function openGameFromSite(path) {
     const response = await fetch(url);
     if (response.ok) {
       bytes = await readLimited(response);
-      if (bytes === null) return tooLarge(fileName, MAX_GAME_BYTES + 1);
+      if (bytes === null) return tooLarge(fileName);
     }
   } catch {
     // Not reachable: the runner's file-not-found error says so.
@@ -437,7 +443,7 @@ document.getElementById("save-transcript").addEventListener("click", () => {
   const text = run.transcript.map((row) => row + "\n").join("");
   const link = document.createElement("a");
   link.href = URL.createObjectURL(new Blob([text], { type: "text/plain;charset=utf-8" }));
-  link.download = "transcript.txt";
+  link.download = (run.loaded ? run.loaded.name : "tamblewick") + " transcript.txt";
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 0);
 });
