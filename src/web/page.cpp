@@ -137,7 +137,7 @@ void note_loaded(void* context, const Console&, const World&) {
   LoadNotice& notice = *static_cast<LoadNotice*>(context);
   if (notice.sent) return;
   notice.sent = true;
-  const Text<80> name(notice.file_name);
+  const Text<80>& name = notice.file_name;
   char hash[17];
   std::snprintf(hash, sizeof hash, "%016llx",
                 static_cast<unsigned long long>(hash_of_file(name.view())));
@@ -183,7 +183,8 @@ void wait_to_start_over(const Console& console) {
 }  // namespace
 
 void play_in_page() {
-  static Console console;  // both are too large for the stack
+  // Large, and alive across every wait for a key: kept out of the stack.
+  static Console console;
   static World world;
   for (;;) {
     const Stop stop = play_one_run(console, world);
