@@ -365,10 +365,14 @@ struct Slice {
   std::vector<std::uint64_t> hashes;
   std::vector<std::uint32_t> parents;
   std::vector<std::uint8_t> commands;
-  std::vector<std::uint32_t> winning_states;                   // states with a winning command
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;  // (to, from)
-  Win goal;                                                    // the first win that counts
-  Win best;  // the first win with the highest score
+  std::vector<std::uint32_t> winning_states;  // states with a winning command
+  // With dead ends sought: where each state leads, state by state: a stored
+  // state's index, or NEW_STATE plus the number of a state found here.
+  std::vector<std::uint32_t> leads_to;
+  std::vector<std::uint32_t> ways_out;  // per state of the slice
+  std::vector<std::uint32_t> index_of;  // per state found here: its index once stored
+  Win goal;                             // the first win that counts
+  Win best;                             // the first win with the highest score
   std::uint64_t transitions = 0;
 
   void clear() {
@@ -377,13 +381,16 @@ struct Slice {
     parents.clear();
     commands.clear();
     winning_states.clear();
-    edges.clear();
+    leads_to.clear();
+    ways_out.clear();
+    index_of.clear();
     goal = best = Win{};
     transitions = 0;
   }
 };
 
 constexpr std::uint64_t SLICE_STATES = 64;
+constexpr std::uint32_t NEW_STATE = 0x80000000;
 using Clock = std::chrono::steady_clock;
 
 struct Search {
@@ -399,6 +406,16 @@ struct Search {
   Clock::time_point last_report = began;
   std::atomic<std::uint64_t> transitions{0};
   int depth = 0;
+  // With dead ends sought: the states each state leads to, state by state.
+  std::vector<std::uint64_t> first_way{0};
+  std::vector<std::uint32_t> ways;
+
+  void keep_ways(Slice& slice) {
+    for (std::uint32_t way : slice.leads_to)
+      ways.push_back((way & NEW_STATE) != 0 ? slice.index_of[way & ~NEW_STATE] : way);
+    for (std::uint32_t count : slice.ways_out) first_way.push_back(first_way.back() + count);
+    slice.leads_to = {};  // given back as it is kept, so the two are not held at once
+  }
 
   Search(const World& game_, const SolveOptions& options_)
       : game(game_), options(options_), layout(layout_for(game_, options_.full_score)) {}
@@ -419,11 +436,12 @@ struct Search {
   }
 
   // Plays every command in one stored state.
-  void expand(Player& player, std::uint32_t index, Slice& out, bool want_edges) {
+  void expand(Player& player, std::uint32_t index, Slice& out) {
     const std::uint64_t* from = store.state(index);
     Packed next{};
     bool world_is_state = false;
-    std::size_t first_edge = out.edges.size();
+    const std::size_t first_lead = out.leads_to.size();
+    const std::size_t first_found = out.parents.size();
     bool wins_here = false;
     for (std::size_t c = 0; c < commands.size(); ++c) {
       if (!world_is_state) unpack(layout, from, player.world);
@@ -446,28 +464,38 @@ struct Search {
         continue;
       }
       const std::uint64_t hash = hash_of(next.data(), layout.words);
-      const std::uint32_t found = store.find(next.data(), hash);
-      if (want_edges) {
-        if (found == NO_STATE) throw std::logic_error("a state was missed by the search");
-        const bool known = std::any_of(out.edges.begin() + static_cast<std::ptrdiff_t>(first_edge),
-                                       out.edges.end(), [&](auto e) { return e.first == found; });
-        if (!known) out.edges.emplace_back(found, index);
-        continue;
+      std::uint32_t way = store.find(next.data(), hash);
+      if (way == NO_STATE) {
+        // A state found a second time from here is kept once.
+        std::size_t n = first_found;
+        while (n < out.parents.size() &&
+               !same_state(out.packed.data() + n * layout.words, next.data(), layout.words))
+          ++n;
+        way = NEW_STATE | static_cast<std::uint32_t>(n);
+        if (n == out.parents.size()) {
+          out.packed.insert(out.packed.end(), next.begin(), next.begin() + layout.words);
+          out.hashes.push_back(hash);
+          out.parents.push_back(index);
+          out.commands.push_back(static_cast<std::uint8_t>(c));
+        } else if (!options.dead_ends) {
+          continue;
+        }
       }
-      if (found != NO_STATE) continue;
-      out.packed.insert(out.packed.end(), next.begin(), next.begin() + layout.words);
-      out.hashes.push_back(hash);
-      out.parents.push_back(index);
-      out.commands.push_back(static_cast<std::uint8_t>(c));
+      if (!options.dead_ends) continue;
+      const auto begin = out.leads_to.begin() + static_cast<std::ptrdiff_t>(first_lead);
+      if (std::find(begin, out.leads_to.end(), way) == out.leads_to.end())
+        out.leads_to.push_back(way);
     }
+    if (options.dead_ends)
+      out.ways_out.push_back(static_cast<std::uint32_t>(out.leads_to.size() - first_lead));
     if (wins_here) out.winning_states.push_back(index);
   }
 
   // Expands the states from `begin` to `end` on every thread, in slices.
   // Without `whole`, slices after the first one with a counting win are
   // left out: the win there is the first in search order.
-  void expand_range(std::uint64_t begin, std::uint64_t end, std::vector<Slice>& slices, bool whole,
-                    bool want_edges) {
+  void expand_range(std::uint64_t begin, std::uint64_t end, std::vector<Slice>& slices,
+                    bool whole) {
     const std::uint64_t count = (end - begin + SLICE_STATES - 1) / SLICE_STATES;
     if (slices.size() < count) slices.resize(count);
     for (std::uint64_t s = 0; s < count; ++s) {
@@ -484,7 +512,7 @@ struct Search {
         if (!whole && s > first_win_slice.load()) continue;
         Slice& slice = slices[s];
         for (std::uint64_t i = slice.begin; i < slice.end; ++i) {
-          expand(player, static_cast<std::uint32_t>(i), slice, want_edges);
+          expand(player, static_cast<std::uint32_t>(i), slice);
           if (!whole && slice.goal.state != NO_STATE) break;
         }
         if (slice.goal.state != NO_STATE) {
@@ -578,35 +606,29 @@ std::string describe_change(const World& game, const World& before, const World&
   return change;
 }
 
+// Where the game can no longer be won: every state from which no chain of
+// commands leads to a winning one. Needs where each state leads, as the
+// search gathered it.
 void find_dead_ends(Search& search, const std::vector<std::uint32_t>& winning_states,
                     SolveResult& result) {
   Store& store = search.store;
   const std::uint64_t count = store.size();
-  // Who leads where, gathered by playing every command again.
-  std::vector<Slice> slices;
-  search.expand_range(0, count, slices, true, true);
-  if (search.interrupted()) return;
-  std::vector<std::uint64_t> first(count + 1, 0);
-  for (const Slice& slice : slices)
-    for (auto [to, from] : slice.edges) ++first[to + 1];
-  for (std::uint64_t i = 0; i < count; ++i) first[i + 1] += first[i];
-  std::vector<std::uint32_t> predecessors(first[count]);
-  {
-    std::vector<std::uint64_t> fill(first.begin(), first.end() - 1);
-    for (const Slice& slice : slices)
-      for (auto [to, from] : slice.edges) predecessors[fill[to]++] = from;
-  }
-  slices.clear();
-  // Backwards from the states with a winning command.
+  const std::vector<std::uint64_t>& first = search.first_way;
+  const std::vector<std::uint32_t>& ways = search.ways;
+  // A state is live when one of its ways leads to a live state. States mostly
+  // lead to later ones, so sweeping from the last settles most at once.
   std::vector<std::uint8_t> live(count, 0);
-  std::vector<std::uint32_t> queue(winning_states);
-  for (std::uint32_t s : queue) live[s] = 1;
-  for (std::size_t at = 0; at < queue.size(); ++at) {
-    const std::uint32_t v = queue[at];
-    for (std::uint64_t p = first[v]; p < first[v + 1]; ++p) {
-      if (live[predecessors[p]] == 0) {
-        live[predecessors[p]] = 1;
-        queue.push_back(predecessors[p]);
+  for (std::uint32_t s : winning_states) live[s] = 1;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::uint64_t s = count; s-- > 0;) {
+      if (live[s] == 1) continue;
+      for (std::uint64_t w = first[s]; w < first[s + 1]; ++w) {
+        if (live[ways[w]] == 1) {
+          live[s] = 1;
+          changed = true;
+          break;
+        }
       }
     }
   }
@@ -689,9 +711,9 @@ std::uint64_t default_max_states(const World& game, const SolveOptions& options)
   const Layout layout = layout_for(game, options.full_score);
   // The state, its parent and command, and its hash set slots (up to four).
   std::uint64_t bytes = static_cast<std::uint64_t>(layout.words) * 8 + 4 + 1 + 16;
-  // Finding dead ends keeps who leads where: allow for 16 ways into a state.
-  if (options.dead_ends) bytes += 16 * 12 + 1 + 4;
-  return std::min<std::uint64_t>((768ull << 20) / bytes, NO_STATE - 1);
+  // Finding dead ends keeps where each state leads: allow for 8 ways out.
+  if (options.dead_ends) bytes += 8 * 4 + 8 + 1 + 4;
+  return std::min<std::uint64_t>((896ull << 20) / bytes, NO_STATE - 1);
 }
 
 SolveResult solve_game(const World& game, const SolveOptions& options) {
@@ -733,7 +755,7 @@ SolveResult solve_game(const World& game, const SolveOptions& options) {
   bool full = false;
   const bool whole = options.dead_ends;
   while (begin < end && !full) {
-    search.expand_range(begin, end, slices, whole, false);
+    search.expand_range(begin, end, slices, whole);
     if (search.interrupted()) break;
     const std::uint64_t used = (end - begin + SLICE_STATES - 1) / SLICE_STATES;
     for (std::uint64_t s = 0; s < used; ++s) {
@@ -746,16 +768,21 @@ SolveResult solve_game(const World& game, const SolveOptions& options) {
     }
     if (goal.state != NO_STATE && !whole) break;
     for (std::uint64_t s = 0; s < used && !full; ++s) {
-      const Slice& slice = slices[s];
+      Slice& slice = slices[s];
       for (std::size_t n = 0; n < slice.parents.size(); ++n) {
         const std::uint64_t* state = slice.packed.data() + n * store.words;
-        if (store.find(state, slice.hashes[n]) != NO_STATE) continue;
-        if (store.size() == store.limit) {
-          full = true;
-          break;
+        std::uint32_t index = store.find(state, slice.hashes[n]);
+        if (index == NO_STATE) {
+          if (store.size() == store.limit) {
+            full = true;
+            break;
+          }
+          index = static_cast<std::uint32_t>(store.size());
+          store.add(state, slice.hashes[n], slice.parents[n], slice.commands[n]);
         }
-        store.add(state, slice.hashes[n], slice.parents[n], slice.commands[n]);
+        slice.index_of.push_back(index);
       }
+      if (options.dead_ends && !full) search.keep_ways(slice);
     }
     begin = end;
     end = store.size();
