@@ -692,13 +692,13 @@ std::vector<std::string> search_commands(const World& game) {
     }
     add(letter);
   }
-  add("get all");
-  add("drop all");
   for (const Item& item : game.items) {
     if (item.noun.empty()) continue;
     add("get " + std::string(item.noun.view()));
     add("drop " + std::string(item.noun.view()));
   }
+  add("get all");
+  add("drop all");
   for (const Action& action : game.actions) {
     add(action.command.view());
     add(action.alt_command.view());

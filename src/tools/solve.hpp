@@ -75,8 +75,9 @@ struct SolveResult {
 };
 
 // The commands the search tries in every state, in the order it tries
-// them: the directions, get all and drop all, get and drop with each noun,
-// and every phrase of every action that can be typed.
+// them (of two equally short walkthroughs, the one whose commands come
+// first here is found): the directions, get and drop with each noun, get
+// all and drop all, and every phrase of every action that can be typed.
 std::vector<std::string> search_commands(const World& game);
 
 // The state limit that keeps the search within about 1 GiB for this game.
