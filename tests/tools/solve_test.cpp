@@ -247,8 +247,9 @@ TEST(SearchCommands, TriesTheWayInByItsWordAndEveryTypeablePhraseOnce) {
 TEST(SolveCommand, SolvesTheDemoAsTheReadmeSaysAndTheRunnerWinsWithIt) {
   const auto solved = testing::run_program({"solve", "games/DEMO.QAV"}, "", TAMBLEWICK_SOURCE_DIR);
   EXPECT_EQ(solved.exit_code, 0) << solved.err;
-  EXPECT_NE(solved.err.find("DEMO.QAV: won in 23 commands, score 37 out of 45; "),
-            std::string::npos)
+  EXPECT_NE(
+      solved.err.find("games/DEMO.QAV: won in 23 commands, score 37 out of 45; 86418 states, "),
+      std::string::npos)
       << solved.err;
   const auto played = testing::run_program({"games/DEMO.QAV"}, solved.out, TAMBLEWICK_SOURCE_DIR);
   EXPECT_EQ(played.exit_code, 0);
