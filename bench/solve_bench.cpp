@@ -88,10 +88,10 @@ void BM_SolveDemo(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveDemo)->Apply(threads_one_and_all);
 
-// A game whose states outnumber any limit: the first 100 000 of them.
+// A game whose states outnumber any limit: the first 30 000 of them.
 void BM_SearchLargeGame(benchmark::State& state) {
   static const auto game = large_game();
-  run_search(state, *game, 100000);
+  run_search(state, *game, 30000);
 }
 BENCHMARK(BM_SearchLargeGame)->Apply(threads_one_and_all);
 
