@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/commands.hpp"
+#include "app/installed_games.hpp"
 
 namespace {
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
   add_check_command(app, exit_code);
   add_map_command(app, exit_code);
   add_solve_command(app, exit_code);
+  // Last, as a subcommand takes the footer its parent had when it was added.
+  app.footer(installed_games_note());
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -106,7 +106,6 @@ void add_play_options(CLI::App& app, PlayOptions& options) {
                "check GAME for what an author should know and exit, without playing")
       ->excludes(screen, plain, transcript, record, replay)
       ->needs(game);
-  app.footer(installed_games_note());
 }
 
 int play(const PlayOptions& options) {
