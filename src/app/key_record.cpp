@@ -135,15 +135,26 @@ bool read_whole_file(const std::string& path, std::string& text) {
   return error == 0;
 }
 
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool same_file(const std::string& a, std::FILE* b) {
   struct stat first {};
   struct stat second {};
   return ::stat(a.c_str(), &first) == 0 && ::fstat(::fileno(b), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+         same_file(first, second);
 }
 
-bool refuse(const char* what, const std::string& path) {
-  std::fprintf(stderr, "tamblewick: cannot %s %s: %s\n", what, path.c_str(), std::strerror(errno));
+bool same_file(const std::string& a, std::string_view b) {
+  struct stat first {};
+  struct stat second {};
+  return !b.empty() && ::stat(a.c_str(), &first) == 0 &&
+         ::stat(std::string(b).c_str(), &second) == 0 && same_file(first, second);
+}
+
+bool refuse(const std::string& path, const char* what) {
+  std::fprintf(stderr, "tamblewick: %s: %s: %s\n", path.c_str(), what, std::strerror(errno));
   return false;
 }
 
@@ -190,10 +201,15 @@ bool start_key_record(KeyRecord& record, std::string_view game_path) {
   const bool replay = !record.replay_path.empty();
   std::string keys;
   if (replay && !read_whole_file(record.replay_path, keys))
-    return refuse("read", record.replay_path);
+    return refuse(record.replay_path, "cannot read the keys to replay");
   if (!record.record_path.empty()) {
+    if (same_file(record.record_path, game_path)) {
+      std::fprintf(stderr, "tamblewick: %s: the record cannot be the game file\n",
+                   record.record_path.c_str());
+      return false;
+    }
     record.file = std::fopen(record.record_path.c_str(), "ab");
-    if (record.file == nullptr) return refuse("write", record.record_path);
+    if (record.file == nullptr) return refuse(record.record_path, "cannot write the record");
   }
   if (!replay) return true;
 
@@ -207,9 +223,9 @@ bool start_key_record(KeyRecord& record, std::string_view game_path) {
       // Resuming into the same file: it holds the replayed keys already.
       cut = fit.bytes < keys.size();
       if (cut && ::ftruncate(::fileno(record.file), static_cast<off_t>(fit.bytes)) != 0)
-        return refuse("write", record.record_path);
+        return refuse(record.record_path, "cannot write the record");
     } else if (!write_bytes(record, record.replay_keys.data(), record.replay_keys.size())) {
-      return refuse("write", record.record_path);
+      return refuse(record.record_path, "cannot write the record");
     }
   }
   record.note = describe(record, fit, cut);
@@ -226,7 +242,7 @@ void finish_key_record(KeyRecord& record) {
   if (record.file != nullptr) std::fclose(record.file);
   record.file = nullptr;
   if (record.write_error != 0) {
-    std::fprintf(stderr, "tamblewick: cannot write %s: %s; the run stopped there\n",
+    std::fprintf(stderr, "tamblewick: %s: cannot write the record: %s; the run stopped there\n",
                  record.record_path.c_str(), std::strerror(record.write_error));
   }
   std::fputs(record.note.c_str(), stderr);

@@ -196,17 +196,20 @@ TEST(KeyRecord, FilesThatCannotBeUsedAreRefusedBeforeTheGameStarts) {
   const std::string unwritable = (dir.path / "no" / "such" / "folder.keys").string();
   for (const auto& [option, path, says] :
        std::vector<std::tuple<std::string, std::string, std::string>>{
-           {"--replay", missing, "cannot read " + missing + ": No such file or directory"},
-           {"--replay", dir.path.string(), "cannot read " + dir.path.string() + ": Is a directory"},
-           {"--replay", "/dev/zero", "cannot read /dev/zero: File too large"},
-           {"--record", unwritable, "cannot write " + unwritable + ": No such file or directory"},
+           {"--replay", missing, missing + ": cannot read the keys to replay: No such file"},
+           {"--replay", dir.path.string(),
+            dir.path.string() + ": cannot read the keys to replay: Is a directory"},
+           {"--replay", "/dev/zero", "/dev/zero: cannot read the keys to replay: File too large"},
+           {"--record", unwritable, unwritable + ": cannot write the record: No such file"},
            {"--record", dir.path.string(),
-            "cannot write " + dir.path.string() + ": Is a directory"}}) {
+            dir.path.string() + ": cannot write the record: Is a directory"},
+           {"--record", game, game + ": the record cannot be the game file"}}) {
     const auto result = run_program({option, path, game}, "look\n");
     EXPECT_EQ(result.exit_code, 2) << option << " " << path;
     EXPECT_EQ(result.out, "") << option << " " << path;
     EXPECT_EQ(result.err.rfind("tamblewick: " + says, 0), 0u) << result.err;
   }
+  EXPECT_EQ(read_file(game), winnable_game());
 }
 
 TEST(KeyRecord, AKeyThatCannotBeWrittenStopsTheRunWithTheSystemsErrorNumber) {
@@ -215,8 +218,9 @@ TEST(KeyRecord, AKeyThatCannotBeWrittenStopsTheRunWithTheSystemsErrorNumber) {
   const auto result = run_program({"--record", "/dev/full", game}, "look\nlook\n");
   EXPECT_EQ(result.exit_code, ENOSPC);
   EXPECT_EQ(result.out.find(">> look"), std::string::npos) << "the key was played unrecorded";
-  EXPECT_NE(result.err.find("tamblewick: cannot write /dev/full: No space left on device"),
-            std::string::npos)
+  EXPECT_NE(
+      result.err.find("tamblewick: /dev/full: cannot write the record: No space left on device"),
+      std::string::npos)
       << result.err;
 }
 
