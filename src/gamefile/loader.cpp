@@ -64,16 +64,19 @@ struct OpenFile {
 
 }  // namespace
 
-void load_game(std::string_view file_name, World& world) {
-  OpenFile open;
-  TextFile& file = open.file;
-  open_text_file(file, file_name);
+void load_game(TextFile& file, World& world) {
   for (Room& room : world.rooms) read_room(file, room);
   for (Item& item : world.items) read_item(file, item);
   for (Action& action : world.actions) read_action(file, action);
   for (Text<255>& message : world.messages) message = read_text_line<255>(file);
   world.status_colour = read_integer_line(file);
-  close_file(file);
+}
+
+void load_game(std::string_view file_name, World& world) {
+  OpenFile open;
+  open_text_file(open.file, file_name);
+  load_game(open.file, world);
+  close_file(open.file);
 }
 
 }  // namespace tamblewick
