@@ -9,14 +9,20 @@
 #include "gamefile/line_readers.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/text_file.hpp"
+#include "rules/action_rules.hpp"
 #include "rules/status_bar.hpp"
+#include "rules/words.hpp"
 
 namespace tamblewick {
 
 namespace {
 
+// Built piece by piece: GCC 12 falsely warns (-Wrestrict) about a literal
+// added in front of a temporary string.
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string result(1, '"');
+  result.append(text).push_back('"');
+  return result;
 }
 
 std::string number_text(long number) {
@@ -171,15 +177,6 @@ void field_was_read(void* context, const FieldRead& read) {
 
 // ------------------------------------------------------------- the game
 
-constexpr std::array<std::string_view, 7> BUILT_IN_COMMANDS{"i",    "inventory", "l",   "look",
-                                                            "help", "q",         "quit"};
-constexpr std::array<std::string_view, 5> BUILT_IN_WORDS{"get ", "take ", "drop ", "x ",
-                                                         "examine "};
-
-bool is_once_only(const Action& action) {
-  return !action.once_mark.empty() && (action.once_mark[0] == 'N' || action.once_mark[0] == 'n');
-}
-
 bool is_used(const Action& action) {
   return !action.command.empty() || !action.alt_command.empty() || !action.undo_command.empty();
 }
@@ -235,7 +232,7 @@ std::array<bool, ROOM_COUNT + 1> reachable_rooms(const World& world) {
     }
     for (const Action& action : world.actions) {
       const bool somewhere_reached =
-          action.room == CARRIED || (World::Rooms::names(action.room) && reached[action.room]);
+          action.room == ANY_ROOM || (World::Rooms::names(action.room) && reached[action.room]);
       if (is_used(action) && somewhere_reached) reach(action.destination);
     }
   }
@@ -297,7 +294,7 @@ void check_items(Report& report, const World& world) {
                      item.examine_text_done.view());
     check_row_breaks(report, item_field(i, item_line::EXAMINE_TEXT), item.examine_text.view());
     if (item.noun.empty()) continue;
-    if (item.location != 0 && !World::Rooms::names(item.location) && item.carried == 0) {
+    if (item.location != 0 && !World::Rooms::names(item.location) && !item.carried) {
       report.warning(item_field(i, item_line::LOCATION),
                      "the item starts at " + number_text(item.location) +
                          ", which is no room: it is nowhere to be seen");
@@ -336,17 +333,13 @@ void check_phrase(Report& report, int field, const Text<50>& phrase) {
   if (std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
     report.warning(field, named + " holds capitals: a command must match it letter for letter");
   }
-  for (std::string_view word : BUILT_IN_COMMANDS) {
+  for (std::string_view word : words::WHOLE_COMMANDS) {
     if (text == word) report.warning(field, named + " is also a built-in command: both answer");
   }
-  for (const Direction& direction : DIRECTIONS) {
-    if (text == direction.word || (text.size() == 1 && text[0] == direction.letter)) {
-      report.warning(field, named +
-                                " is also a direction: the action answers in place of "
-                                "the move");
-    }
+  if (direction_with_word(text) != 0 || (text.size() == 1 && direction_with_letter(text[0]) != 0)) {
+    report.warning(field, named + " is also a direction: the action answers in place of the move");
   }
-  for (std::string_view word : BUILT_IN_WORDS) {
+  for (std::string_view word : words::INNER_WORDS) {
     if (text.find(word) != std::string_view::npos) {
       report.warning(field, named + " holds " + quoted(word) + ": the built-in " +
                                 std::string(word.substr(0, word.size() - 1)) +
@@ -426,7 +419,7 @@ void check_actions(Report& report, const World& world) {
                      "the action is never done (its once mark does not begin with N), so it "
                      "can never be undone");
     }
-    if (action.room != CARRIED && !World::Rooms::names(action.room)) {
+    if (action.room != ANY_ROOM && !World::Rooms::names(action.room)) {
       report.error(action_field(a, action_line::ROOM),
                    "the room is " + number_text(action.room) +
                        ", which is no room: the action can never be done");

@@ -50,8 +50,12 @@ SourcePlace place_of(const toml::key& key) {
   return {static_cast<long>(key.source().begin.line), static_cast<long>(key.source().begin.column)};
 }
 
+// Built piece by piece: GCC 12 falsely warns (-Wrestrict) about a literal
+// added in front of a temporary string.
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string result(1, '"');
+  result.append(text).push_back('"');
+  return result;
 }
 
 // The entries of a table in the order the source writes them.
@@ -317,13 +321,11 @@ struct Compiler {
       return;
     }
     for (auto&& [key, target] : *given) {
-      const auto direction = std::find_if(DIRECTIONS.begin(), DIRECTIONS.end(),
-                                          [&](const Direction& x) { return x.word == key.str(); });
-      if (direction == DIRECTIONS.end()) {
+      const int d = direction_with_word(key.str());
+      if (d == 0) {
         error(place_of(key), quoted(key.str()) + " is no direction");
         continue;
       }
-      const int d = static_cast<int>(direction - DIRECTIONS.begin()) + 1;
       const std::string way = "exit " + std::string(key.str());
       const toml::table* gated = target.as_table();
       if (gated == nullptr) {
@@ -384,7 +386,7 @@ struct Compiler {
                  &Compiler::location);
     if (item.location == CARRIED) {
       item.location = 0;
-      item.carried = 1;
+      item.carried = true;
     }
     text(table, "examine_done", item.examine_text_done, item_field(i, item_line::EXAMINE_TEXT_DONE),
          true);

@@ -52,7 +52,7 @@ bool is_empty(const Room& room) {
 
 bool is_empty(const Item& item) {
   return (item.article.empty() || item.article == " ") && item.noun.empty() && item.location == 0 &&
-         item.carried == 0 && item.examine_text_done.empty() && item.examine_text.empty() &&
+         !item.carried && item.examine_text_done.empty() && item.examine_text.empty() &&
          item.portable_mark.empty() && item.examine_action == 0;
 }
 
@@ -313,7 +313,7 @@ struct Writer {
       if (!article.empty() && article.back() == ' ') article.remove_suffix(1);
       text("article", article);
       text("noun", item.noun.view());
-      if (item.carried == 1) {
+      if (item.carried) {
         line("at", "\"carried\"");
       } else if (item.location != 0) {
         line("at", location(item.location));
