@@ -378,6 +378,7 @@ struct Compiler {
   void item(const toml::table& table, int i) {
     check_keys(table, ITEM_KEYS, "an item");
     Item& item = world->items[i];
+    item.article = "";
     text(table, "article", item.article, item_field(i, item_line::ARTICLE), false);
     // The loader adds one blank to the article, within its 20 characters.
     item.article.append(' ');
