@@ -1,5 +1,8 @@
 #include "tools/source_compile.hpp"
 
+// The parser only: sources are read, never written, through toml++.
+#define TOML_HEADER_ONLY 1
+#define TOML_ENABLE_FORMATTERS 0
 #include <toml++/toml.h>
 
 #include <algorithm>

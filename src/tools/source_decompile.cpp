@@ -1,5 +1,6 @@
 #include "tools/source_decompile.hpp"
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -32,8 +33,10 @@ std::string make_id(std::string_view text, std::string_view kind, int number,
     } else if (!id.empty() && id.back() != '_') {
       id += '_';
     }
-    if (id.size() >= 24) break;
+    if (id.size() > 20) break;
   }
+  // Short enough to read where it is named: whole words, at most 20 characters.
+  if (id.size() > 20) id.resize(std::max<std::size_t>(id.rfind('_', 20), 1));
   while (!id.empty() && id.back() == '_') id.pop_back();
   if (id.empty()) id = std::string(kind) + "_" + std::to_string(number);
   if (id[0] >= '0' && id[0] <= '9') id = std::string(kind) + "_" + id;
