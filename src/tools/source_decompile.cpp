@@ -36,7 +36,10 @@ std::string make_id(std::string_view text, std::string_view kind, int number,
     if (id.size() > 20) break;
   }
   // Short enough to read where it is named: whole words, at most 20 characters.
-  if (id.size() > 20) id.resize(std::max<std::size_t>(id.rfind('_', 20), 1));
+  if (id.size() > 20) {
+    const std::size_t cut = id.rfind('_', 20);
+    id.resize(cut == std::string::npos || cut == 0 ? 20 : cut);
+  }
   while (!id.empty() && id.back() == '_') id.pop_back();
   if (id.empty()) id = std::string(kind) + "_" + std::to_string(number);
   if (id[0] >= '0' && id[0] <= '9') id = std::string(kind) + "_" + id;
