@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <vector>
 
 #include "console/cp437.hpp"
 #include "tools/checker.hpp"
@@ -155,9 +156,22 @@ struct Writer {
   const World& world;
   Ids ids;
   std::string out;
+  // Numbers on the line being written that name no record of this game.
+  mutable std::vector<std::string> strays;
 
   void line(std::string_view key, const std::string& value) {
-    out += std::string(key) + " = " + value + "\n";
+    out += std::string(key) + " = " + value;
+    if (!strays.empty()) {
+      out += "  # not in this game:";
+      for (const std::string& stray : strays) out += " " + stray;
+    }
+    strays.clear();
+    out += "\n";
+  }
+
+  std::string stray(std::string_view kind, Number n) const {
+    if (n != 0) strays.push_back(std::string(kind) + " " + number_text(n));
+    return number_text(n);
   }
   void text(std::string_view key, std::string_view value) {
     if (!value.empty()) line(key, string_of(value));
@@ -168,15 +182,15 @@ struct Writer {
 
   std::string room_ref(Number n) const {
     return World::Rooms::names(n) && !ids.rooms[n].empty() ? string_of(ids.rooms[n])
-                                                           : number_text(n);
+                                                           : stray("room", n);
   }
   std::string item_ref(Number n) const {
     return World::Items::names(n) && !ids.items[n].empty() ? string_of(ids.items[n])
-                                                           : number_text(n);
+                                                           : stray("item", n);
   }
   std::string action_ref(Number n) const {
     return World::Actions::names(n) && !ids.actions[n].empty() ? string_of(ids.actions[n])
-                                                               : number_text(n);
+                                                               : stray("action", n);
   }
   std::string location(Number n) const {
     if (n == CARRIED) return "\"carried\"";
@@ -371,7 +385,7 @@ struct Writer {
 }  // namespace
 
 std::string decompile_game(const World& world, std::string_view file_name) {
-  Writer writer{world, make_ids(world), {}};
+  Writer writer{world, make_ids(world), {}, {}};
   writer.out = "# The source of " + escaped_name(file_name) +
                ", written by tamblewick decompile.\n"
                "# `tamblewick compile` turns it back into a game file; docs/source-format.md\n"
