@@ -21,9 +21,8 @@ void note_skipped(FieldObserver& observer, std::string_view skipped) {
   if (skipped.find('\n') != std::string_view::npos) observer.current.lone_line_feed = true;
 }
 
-}  // namespace
-
-std::optional<std::int64_t> parse_number_value(std::string_view text) {
+// The number syntax, in one place for both forms above.
+[[gnu::always_inline]] inline std::optional<std::int64_t> whole_value(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
@@ -47,8 +46,14 @@ std::optional<std::int64_t> parse_number_value(std::string_view text) {
   return negative ? -value : value;
 }
 
+}  // namespace
+
+std::optional<std::int64_t> parse_number_value(std::string_view text) {
+  return whole_value(text);
+}
+
 std::optional<Number> parse_number(std::string_view text) {
-  const std::optional<std::int64_t> value = parse_number_value(text);
+  const std::optional<std::int64_t> value = whole_value(text);
   if (!value) return std::nullopt;
   return static_cast<Number>(static_cast<std::uint16_t>(*value & 0xFFFF));
 }
@@ -100,24 +105,26 @@ void end_field(TextFile& file, std::string_view kept) {
   observer.field_read(observer.context, read);
 }
 
+template <bool Observed>
 Number read_integer_line(TextFile& file) {
-  FieldObserver* const observer = file.observer;
-  if (observer != nullptr) [[unlikely]]
-    begin_field(file, FieldKind::integer, TOKEN_LIMIT);
+  FieldObserver* const observer = Observed ? file.observer : nullptr;
+  if constexpr (Observed) begin_field(file, FieldKind::integer, TOKEN_LIMIT);
   int c = peek_char(file);
   for (bool after_cr = false; c != END_OF_DATA && c <= ' '; c = peek_char(file)) {
     if (c == CR) ++file.line;
-    if (c == LF && !after_cr && observer != nullptr) observer->current.lone_line_feed = true;
-    after_cr = c == CR;
+    if constexpr (Observed) {
+      if (c == LF && !after_cr) observer->current.lone_line_feed = true;
+      after_cr = c == CR;
+    }
     skip_char(file);
   }
-  Text<TOKEN_LIMIT> token;
-  std::size_t length = 0;
-  if (observer != nullptr) [[unlikely]] {
+  if constexpr (Observed) {
     observer->current.lines_skipped = file.line - observer->current.line;
     observer->current.line = file.line;
     observer->current.no_data = c == END_OF_DATA;
   }
+  Text<TOKEN_LIMIT> token;
+  std::size_t length = 0;
   while (c != END_OF_DATA && c > ' ') {
     token.append(static_cast<char>(c));  // beyond the limit: consumed and dropped
     ++length;
@@ -125,7 +132,7 @@ Number read_integer_line(TextFile& file) {
     c = peek_char(file);
   }
   const std::optional<Number> value = parse_number(token.view());
-  if (observer != nullptr) [[unlikely]] {
+  if constexpr (Observed) {
     observer->current.length = length;
     observer->current.number = parse_number_value(token.view());
     observer->current.value = value.value_or(0);
@@ -133,26 +140,29 @@ Number read_integer_line(TextFile& file) {
   }
   if (!value && length > 0) throw RunTimeError{ERROR_BAD_NUMBER, SITE_FILE_NUMBER};
   skip_rest_of_line(file);
-  if (observer != nullptr) [[unlikely]]
-    end_field(file, token.view());
+  if constexpr (Observed) end_field(file, token.view());
   return value.value_or(0);
 }
 
+template <bool Observed>
 Number read_short_number(TextFile& file, bool cut_trailing_blank) {
-  if (file.observer != nullptr) [[unlikely]]
-    begin_field(file, FieldKind::short_number, 2);
-  const Text<2> line = take_text_line<2>(file);
-  Text<2> text = line;
-  if (cut_trailing_blank && text.size() == 2 && text[1] == ' ') text.truncate(1);
+  if constexpr (Observed) begin_field(file, FieldKind::short_number, 2);
+  const Text<2> text = take_text_line<2>(file);
   std::string_view digits = text.view();
+  if (cut_trailing_blank && digits.size() == 2 && digits[1] == ' ') digits.remove_suffix(1);
   while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
   const Number value = parse_number(digits).value_or(0);
-  if (file.observer != nullptr) [[unlikely]] {
+  if constexpr (Observed) {
     file.observer->current.number = parse_number_value(digits);
     file.observer->current.value = value;
-    end_field(file, line.view());
+    end_field(file, text.view());
   }
   return value;
 }
+
+template Number read_integer_line<false>(TextFile& file);
+template Number read_integer_line<true>(TextFile& file);
+template Number read_short_number<false>(TextFile& file, bool cut_trailing_blank);
+template Number read_short_number<true>(TextFile& file, bool cut_trailing_blank);
 
 }  // namespace tamblewick

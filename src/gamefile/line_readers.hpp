@@ -78,22 +78,33 @@ Text<N> take_text_line(TextFile& file) {
   return text;
 }
 
-template <std::size_t N>
+// Each reader comes in two forms: plain, as play reads, and `Observed`,
+// which also tells TextFile.observer (which must be set) what it read.
+template <std::size_t N, bool Observed = false>
 Text<N> read_text_line(TextFile& file) {
-  if (file.observer == nullptr) [[likely]]
+  if constexpr (!Observed) {
     return take_text_line<N>(file);
-  begin_field(file, FieldKind::text, N);
-  Text<N> text = take_text_line<N>(file);
-  end_field(file, text.view());
-  return text;
+  } else {
+    begin_field(file, FieldKind::text, N);
+    Text<N> text = take_text_line<N>(file);
+    end_field(file, text.view());
+    return text;
+  }
 }
 
 // The first number token from here on, across blank lines; the rest of its
 // line is skipped. A token that is not a number throws run-time error 106.
+template <bool Observed = false>
 Number read_integer_line(TextFile& file);
 
 // The first two characters of a line as a number, 0 when they are none.
 // `cut_trailing_blank` lets a digit followed by a blank count as the digit.
+template <bool Observed = false>
 Number read_short_number(TextFile& file, bool cut_trailing_blank = false);
+
+extern template Number read_integer_line<false>(TextFile& file);
+extern template Number read_integer_line<true>(TextFile& file);
+extern template Number read_short_number<false>(TextFile& file, bool cut_trailing_blank);
+extern template Number read_short_number<true>(TextFile& file, bool cut_trailing_blank);
 
 }  // namespace tamblewick
