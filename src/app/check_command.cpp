@@ -39,13 +39,13 @@ int check_game_file(const std::string& path, bool strict) {
 
 void add_check_command(CLI::App& app, int& exit_code) {
   auto* check = app.add_subcommand(
-      "check",
-      "check a game file: every finding as FILE:LINE: error|warning: WHERE: what, then a count");
+      "check", "report what an author should know about a game file, line by line");
   auto path = std::make_shared<std::string>();
   auto strict = std::make_shared<bool>(false);
   check->add_option("GAME", *path, "the game file, read once (a pipe will do)")->required();
   check->add_flag("--strict", *strict, "count warnings as errors for the exit code");
   check->footer(
+      "Each finding is a line FILE:LINE: error|warning: WHERE: what; a count follows. "
       "Exit code: 0 without errors, 1 with errors (or warnings, with --strict), the run-time "
       "error's number when the file cannot be loaded at all.");
   check->callback([path, strict, &exit_code] { exit_code = check_game_file(*path, *strict); });

@@ -93,10 +93,8 @@ int compile_file(const CompileOptions& options) {
 }  // namespace
 
 void add_compile_command(CLI::App& app, int& exit_code) {
-  auto* command = app.add_subcommand(
-      "compile",
-      "write a game file from its TOML source, then check it; reports SOURCE:LINE:COLUMN: "
-      "error|warning: what");
+  auto* command =
+      app.add_subcommand("compile", "write a game file from its TOML source, and check it");
   auto options = std::make_shared<CompileOptions>();
   command->add_option("SOURCE", options->source, "the game's source (TOML, UTF-8)")->required();
   command
@@ -107,6 +105,7 @@ void add_compile_command(CLI::App& app, int& exit_code) {
   command->add_flag("--force", options->force,
                     "write the game file even when the check finds errors in the game");
   command->footer(
+      "Findings point into the source: SOURCE:LINE:COLUMN: error|warning: what. "
       "Nothing is written when there are errors, and the old file stays until the new one is "
       "complete. Exit code: 0 when written, 1 on errors in the source or the game, 2 when a "
       "file cannot be read or written. The source format: docs/source-format.md.");

@@ -56,8 +56,7 @@ int decompile_file(const DecompileOptions& options) {
 }  // namespace
 
 void add_decompile_command(CLI::App& app, int& exit_code) {
-  auto* command = app.add_subcommand(
-      "decompile", "write the TOML source of a game file, which compiles back to the same game");
+  auto* command = app.add_subcommand("decompile", "write the TOML source of a game file");
   auto options = std::make_shared<DecompileOptions>();
   command->add_option("GAME", options->game, "the game file, read once (a pipe will do)")
       ->required();
@@ -66,6 +65,7 @@ void add_decompile_command(CLI::App& app, int& exit_code) {
                    "the source file to write (default: standard output)")
       ->type_name("SOURCE");
   command->footer(
+      "The source compiles back to a file that loads to the same game. "
       "Exit code: 0 when written, 2 when the output cannot be written, the run-time error's "
       "number when the game file cannot be loaded.");
   command->callback([options, &exit_code] { exit_code = decompile_file(*options); });
