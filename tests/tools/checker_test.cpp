@@ -325,6 +325,13 @@ TEST(CheckCommand, ExitCodesAndOutput) {
   EXPECT_NE(
       testing::run_program({"check", dir.path / "NONE.QAV"}, "").err.find("Runtime error 002"),
       std::string::npos);
+
+  // Game texts reach the terminal through the code page, never as controls.
+  const auto hostile = dir.write("HOSTILE.QAV", sound_file_with(1, "\x1b]0;title\x07\x1b[2J\x9b"));
+  const auto shown = testing::run_program({"check", hostile}, "");
+  EXPECT_NE(shown.out.find("room 1 (\u2190]0;title\u2022\u2190[2J\u00a2)"), std::string::npos)
+      << shown.out;
+  for (char c : shown.out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 32) << int(c);
 }
 
 TEST(CheckCommand, ReadsThePipeTheLetterCaseMatchAndTheNamedPipeOnce) {
