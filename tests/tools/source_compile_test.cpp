@@ -165,7 +165,8 @@ TEST(LayOut, BreaksBetweenWordsAtTheRowEnds) {
     if (at + 80 < laid.size()) {
       EXPECT_TRUE(row.back() == ' ' || laid[at + 80] == ' ');
     }
-    words += (words.empty() ? "" : " ") + row.substr(0, row.find_last_not_of(' ') + 1);
+    if (!words.empty()) words += ' ';
+    words += row.substr(0, row.find_last_not_of(' ') + 1);
   }
   EXPECT_EQ(words, text);
 
