@@ -19,6 +19,9 @@ void note_skipped(FieldObserver& observer, std::string_view skipped) {
   observer.rest.append(skipped);
   observer.current.rest_length += skipped.size();
   if (skipped.find('\n') != std::string_view::npos) observer.current.lone_line_feed = true;
+  for (char c : skipped) {
+    if (static_cast<unsigned char>(c) > ' ') observer.current.rest_has_text = true;
+  }
 }
 
 // The number syntax, in one place for both forms above.

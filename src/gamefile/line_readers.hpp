@@ -34,6 +34,7 @@ struct FieldRead {
   std::size_t length = 0;    // characters of the line (an integer's whole token)
   std::string_view rest;     // the start of what was skipped after them on the line
   std::size_t rest_length = 0;
+  bool rest_has_text = false;          // something other than blanks and controls was skipped
   long lines_skipped = 0;              // line ends skipped in front of an integer's token
   bool lone_line_feed = false;         // a line feed that does not follow a CR was read
   bool no_data = false;                // the data had ended before the field: empty or 0

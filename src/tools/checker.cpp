@@ -118,14 +118,15 @@ void check_integer_read(ReadCheck& check, int field, const FieldRead& read) {
                                     " does not fit in 16 bits: the runner uses " +
                                     number_text(read.value));
   }
-  const std::string_view rest = read.rest;
-  const bool more = std::any_of(rest.begin(), rest.end(),
-                                [](char c) { return static_cast<unsigned char>(c) > ' '; });
-  if (more || (read.rest_length > rest.size())) {
-    std::string_view shown = rest.substr(std::min(rest.find_first_not_of(" \t"), rest.size()));
-    check.report.warning(field, "only the first number of the line counts: " + quoted(shown) +
-                                    (read.rest_length > rest.size() ? "... " : " ") +
-                                    "after it is ignored");
+  if (read.rest_has_text) {
+    const std::string_view rest = read.rest;
+    const std::string_view shown =
+        rest.substr(std::min(rest.find_first_not_of(" \t"), rest.size()));
+    check.report.warning(
+        field, "only the first number of the line counts: " +
+                   (shown.empty() ? std::string("the rest of the line")
+                                  : quoted(shown) + (read.rest_length > rest.size() ? "..." : "")) +
+                   " after it is ignored");
   }
 }
 
