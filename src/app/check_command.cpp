@@ -22,14 +22,9 @@ int check_game_file(const std::string& path, bool strict) {
     print(stdout,
           finding_line(path, finding.line, finding, field_label(*checked.world, finding.field)));
   }
-  const bool unreadable =
-      checked.failure.has_value() && checked.failure->number != ERROR_BAD_NUMBER;
-  if (unreadable) {
-    const Text<80> error_line = checked.failure->line();
-    std::fprintf(stderr, "%s: error: cannot be read: %s (%.*s)\n", escaped_name(path).c_str(),
-                 std::strerror(checked.failure->number), static_cast<int>(error_line.size()),
-                 error_line.begin());
-  } else {
+  if (checked.failure)
+    std::fprintf(stderr, "%s\n", load_failure_line(path, *checked.failure).c_str());
+  if (!checked.failure || checked.failure->number == ERROR_BAD_NUMBER) {
     print(stdout, count_line(path, checked.errors, checked.warnings));
   }
   std::fflush(stdout);

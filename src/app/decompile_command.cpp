@@ -26,14 +26,7 @@ int decompile_file(const DecompileOptions& options) {
     return 2;
   }
   auto world = std::make_unique<World>();
-  try {
-    load_game(options.game, *world);
-  } catch (const RunTimeError& error) {
-    const Text<80> line = error.line();
-    std::fprintf(stderr, "%s: error: cannot be loaded (%.*s); `tamblewick check` tells why\n",
-                 name.c_str(), static_cast<int>(line.size()), line.begin());
-    return error.number;
-  }
+  if (const int error = load_for_tool(options.game, *world); error != 0) return error;
   const std::string source = decompile_game(*world, options.game);
   if (options.output.empty()) {
     std::fwrite(source.data(), 1, source.size(), stdout);

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
   add_check_command(app, exit_code);
   add_compile_command(app, exit_code);
   add_decompile_command(app, exit_code);
+  add_map_command(app, exit_code);
+  add_solve_command(app, exit_code);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -615,6 +615,14 @@ std::string finding_line(std::string_view file, long line, const Finding& findin
   return text;
 }
 
+std::string load_failure_line(std::string_view file, const RunTimeError& error) {
+  const Text<80> error_line = error.line();
+  const std::string reason = error.number == ERROR_BAD_NUMBER
+                                 ? "a number line holds no number, so the load stops there"
+                                 : "cannot be read: " + std::string(std::strerror(error.number));
+  return escaped_name(file) + ": error: " + reason + " (" + std::string(error_line.view()) + ")";
+}
+
 std::string count_line(std::string_view file, int errors, int warnings) {
   return escaped_name(file) + ": " + number_text(errors) +
          (errors == 1 ? " error, " : " errors, ") + number_text(warnings) +

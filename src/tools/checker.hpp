@@ -56,6 +56,11 @@ std::string field_label(const World& world, int field);
 std::string finding_line(std::string_view file, long line, const Finding& finding,
                          std::string_view label);
 
+// What every tool says on standard error when a game file cannot be
+// loaded at all: "GAME.QAV: error: cannot be read: no such file (Runtime
+// error 002 at 0002:0010.)".
+std::string load_failure_line(std::string_view file, const RunTimeError& error);
+
 // "GAME.QAV: 1 error, 2 warnings".
 std::string count_line(std::string_view file, int errors, int warnings);
 
