@@ -247,30 +247,30 @@ bool room_is_used(const Room& room) {
 
 // The status bar pads the name, then the score, to fixed columns; a name
 // too long for them pushes the move count against the score.
-void check_status_bar(Report& report, const World& world, int r) {
-  auto shown = std::make_unique<World>();
-  shown->rooms[r].name = world.rooms[r].name;
-  shown->current_room = static_cast<Number>(r);
-  shown->max_score = shown->score = max_score_of(world);
-  shown->moves = 999;
-  const Text<SCREEN_COLUMNS> line = status_line(*shown);
+void check_status_bar(Report& report, const World& world, World& shown, int r) {
+  shown.rooms[r].name = world.rooms[r].name;
+  shown.current_room = static_cast<Number>(r);
+  shown.max_score = shown.score = max_score_of(world);
+  shown.moves = 999;
+  const Text<SCREEN_COLUMNS> line = status_line(shown);
   const std::size_t moves_at = line.view().find("No. of moves: 999");
   if (moves_at == std::string_view::npos || line[moves_at - 1] != ' ') {
     report.warning(room_field(r, room_line::NAME),
                    "the name is " + number_text(static_cast<long>(world.rooms[r].name.size())) +
-                       " characters long: with a score of " + number_text(shown->max_score) +
+                       " characters long: with a score of " + number_text(shown.max_score) +
                        " the status bar runs the name, score and move count together");
   }
 }
 
 void check_reachability_and_names(Report& report, const World& world) {
   const auto reached = reachable_rooms(world);
+  auto shown = std::make_unique<World>();  // the status bar as it would be shown
   for (int r = 1; r <= ROOM_COUNT; ++r) {
     if (!room_is_used(world.rooms[r])) continue;
     if (!reached[r]) {
       report.warning(room_field(r, room_line::NAME), "the room cannot be reached from room 1");
     }
-    check_status_bar(report, world, r);
+    check_status_bar(report, world, *shown, r);
   }
 }
 
