@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/commands.hpp"
 #include "gamefile/writer.hpp"
@@ -70,12 +73,20 @@ int compile_file(const CompileOptions& options) {
     return 2;
   }
   const CheckedFile checked = check_file(pending.temporary);
+  std::vector<std::pair<SourcePlace, std::string>> found;
   for (const Finding& finding : checked.findings) {
     (finding.severity == Severity::error ? errors : warnings) += 1;
-    const SourcePlace place = compiled.origin[finding.field];
-    say(at(source, place) + ": " + severity_word(finding.severity) + ": " +
-        shown_text(field_label(*checked.world, finding.field)) + ": " + shown_text(finding.what));
+    found.emplace_back(compiled.origin[finding.field],
+                       severity_word(finding.severity) + ": " +
+                           shown_text(field_label(*checked.world, finding.field)) + ": " +
+                           shown_text(finding.what));
   }
+  // In the order of the source, as an editor walks through them.
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.first.line != b.first.line ? a.first.line < b.first.line
+                                        : a.first.column < b.first.column;
+  });
+  for (const auto& [place, what] : found) say(at(source, place) + ": " + what);
   const bool refused = (errors > 0 || (options.strict && warnings > 0)) && !options.force;
   if (errors + warnings > 0)
     say(count_line(source, errors, warnings) + (refused ? "; nothing written" : ""));

@@ -190,6 +190,11 @@ std::string_view direction_word(int d) {
   return DIRECTIONS[d - 1].word;
 }
 
+bool room_is_used(const Room& room) {
+  if (!room.name.empty() || !room.description.empty()) return true;
+  return std::any_of(room.exit.begin(), room.exit.end(), [](Number exit) { return exit != 0; });
+}
+
 void check_rooms(Report& report, const World& world) {
   for (int r = 1; r <= ROOM_COUNT; ++r) {
     const Room& room = world.rooms[r];
@@ -201,6 +206,10 @@ void check_rooms(Report& report, const World& world) {
         report.error(room_field(r, room_line::exit(d)),
                      "the exit " + way + " leads to " + number_text(exit) +
                          ", which is no room: it can never be taken");
+      } else if (exit != 0 && !room_is_used(world.rooms[exit])) {
+        report.warning(room_field(r, room_line::exit(d)),
+                       "the exit " + way + " leads to room " + number_text(exit) +
+                           ", which is empty: no name, no description, no way out");
       }
       if (exit == 0 || gate == 0) continue;
       if (!World::Actions::names(gate)) {
@@ -238,11 +247,6 @@ std::array<bool, ROOM_COUNT + 1> reachable_rooms(const World& world) {
     }
   }
   return reached;
-}
-
-bool room_is_used(const Room& room) {
-  if (!room.name.empty() || !room.description.empty()) return true;
-  return std::any_of(room.exit.begin(), room.exit.end(), [](Number exit) { return exit != 0; });
 }
 
 // The status bar pads the name, then the score, to fixed columns; a name

@@ -59,6 +59,8 @@ TEST(CheckGame, ReportsEachPitfallOnceAtItsField) {
   const GameCase cases[] = {
       {"exit to no room", [](World& w) { w.rooms[1].exit[3] = 25; }, Severity::error,
        room_field(1, room_line::exit(3)), "the exit east leads to 25, which is no room"},
+      {"exit to an empty room", [](World& w) { w.rooms[2].exit[5] = 7; }, Severity::warning,
+       room_field(2, room_line::exit(5)), "the exit up leads to room 7, which is empty"},
       {"gate on no action", [](World& w) { w.rooms[1].exit_action[1] = 41; }, Severity::warning,
        room_field(1, room_line::exit_action(1)), "gated by action 41, which does not exist"},
       {"gate state never met",
