@@ -41,6 +41,9 @@ std::string default_output(const std::string& source) {
 }
 
 int compile_file(const CompileOptions& options) {
+  // A full game can have hundreds of findings: written in blocks, not a
+  // write a line (the program's exit flushes them).
+  std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
   const std::string& source = options.source;
   const std::string output = options.output.empty() ? default_output(source) : options.output;
   if (same_file(source, output)) {
