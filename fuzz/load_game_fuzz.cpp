@@ -48,8 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   check_loaded(*world);
-  for (const Finding& finding : check_game(*world, measure_file(name))) {
-    require(!finding.where.empty() && !finding.what.empty(), "a finding says nothing");
+  const CheckedFile checked = check_file(name);
+  require(!checked.failure, "check could not load what the loader loaded");
+  for (const Finding& finding : checked.findings) {
+    require(!finding.what.empty(), "a finding says nothing");
+    require(finding.field == 0 || (finding.line >= 1 && finding.line <= checked.field_lines.back()),
+            "a finding names no line it was read from");
   }
   return 0;
 }

@@ -1,39 +1,49 @@
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/commands.hpp"
-#include "gamefile/loader.hpp"
 #include "tools/checker.hpp"
 
 namespace tamblewick {
 
-int check_game_file(const std::string& path) {
-  auto world = std::make_unique<World>();
-  try {
-    load_game(path, *world);
-  } catch (const RunTimeError& error) {
-    const Text<80> line = error.line();
-    std::fprintf(stderr, "%s: %.*s\n", path.c_str(), static_cast<int>(line.size()), line.begin());
-    return error.number;
+namespace {
+
+void print(std::FILE* stream, const std::string& line) {
+  std::fputs(line.c_str(), stream);
+  std::fputc('\n', stream);
+}
+
+}  // namespace
+
+int check_game_file(const std::string& path, bool strict) {
+  const CheckedFile checked = check_file(path);
+  for (const Finding& finding : checked.findings) {
+    print(stdout,
+          finding_line(path, finding.line, finding, field_label(*checked.world, finding.field)));
   }
-  int errors = 0;
-  int warnings = 0;
-  for (const Finding& finding : check_game(*world, measure_file(path))) {
-    const bool error = finding.severity == Severity::error;
-    (error ? errors : warnings) += 1;
-    std::printf("%s: %s: %s: %s\n", path.c_str(), error ? "error" : "warning",
-                finding.where.c_str(), finding.what.c_str());
+  if (checked.failure)
+    std::fprintf(stderr, "%s\n", load_failure_line(path, *checked.failure).c_str());
+  if (!checked.failure || checked.failure->number == ERROR_BAD_NUMBER) {
+    print(stdout, count_line(path, checked.errors, checked.warnings));
   }
-  std::printf("%s: %d error%s, %d warning%s\n", path.c_str(), errors, errors == 1 ? "" : "s",
-              warnings, warnings == 1 ? "" : "s");
-  return errors > 0 ? 1 : 0;
+  std::fflush(stdout);
+  if (checked.failure) return checked.failure->number;
+  return checked.errors > 0 || (strict && checked.warnings > 0) ? 1 : 0;
 }
 
 void add_check_command(CLI::App& app, int& exit_code) {
-  auto* check = app.add_subcommand("check", "check a game file for what an author should know");
+  auto* check = app.add_subcommand(
+      "check", "report what an author should know about a game file, line by line");
   auto path = std::make_shared<std::string>();
-  check->add_option("GAME", *path, "the game file")->required();
-  check->callback([path, &exit_code] { exit_code = check_game_file(*path); });
+  auto strict = std::make_shared<bool>(false);
+  check->add_option("GAME", *path, "the game file, read once (a pipe will do)")->required();
+  check->add_flag("--strict", *strict, "count warnings as errors for the exit code");
+  check->footer(
+      "Each finding is a line FILE:LINE: error|warning: WHERE: what; a count follows. "
+      "Exit code: 0 without errors, 1 with errors (or warnings, with --strict), the run-time "
+      "error's number when the file cannot be loaded at all.");
+  check->callback([path, strict, &exit_code] { exit_code = check_game_file(*path, *strict); });
 }
 
 }  // namespace tamblewick

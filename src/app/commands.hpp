@@ -28,9 +28,13 @@ int play(const PlayOptions& options);
 // `check GAME`.
 void add_check_command(CLI::App& app, int& exit_code);
 // Loads the game as the runner would and reports what an author should
-// know about it. Exit code 1 when it holds errors, the run-time error's
-// number when it cannot be loaded.
-int check_game_file(const std::string& path);
+// know about it. Exit code 1 when it holds errors (or, when strict,
+// warnings), the run-time error's number when it cannot be loaded.
+int check_game_file(const std::string& path, bool strict = false);
+
+// `compile SOURCE.toml [-o GAME.QAV]` and `decompile GAME.QAV [-o SOURCE.toml]`.
+void add_compile_command(CLI::App& app, int& exit_code);
+void add_decompile_command(CLI::App& app, int& exit_code);
 
 // `map GAME [-o FILE] [--format dot|svg]`: the rooms as a Graphviz graph.
 void add_map_command(CLI::App& app, int& exit_code);

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
   add_play_options(app, options);
   int exit_code = -1;  // set by the subcommand that ran, if any
   add_check_command(app, exit_code);
+  add_compile_command(app, exit_code);
+  add_decompile_command(app, exit_code);
   add_map_command(app, exit_code);
   add_solve_command(app, exit_code);
   // Last, as a subcommand takes the footer its parent had when it was added.

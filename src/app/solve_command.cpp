@@ -8,6 +8,7 @@
 
 #include "app/commands.hpp"
 #include "gamefile/loader.hpp"
+#include "tools/checker.hpp"
 #include "tools/solve.hpp"
 
 namespace tamblewick {
@@ -180,8 +181,7 @@ int load_for_tool(const std::string& path, World& world) {
   try {
     load_game(path, world);
   } catch (const RunTimeError& error) {
-    const Text<80> line = error.line();
-    std::fprintf(stderr, "%s: %.*s\n", path.c_str(), static_cast<int>(line.size()), line.begin());
+    std::fprintf(stderr, "%s\n", load_failure_line(path, error).c_str());
     return error.number;
   }
   return 0;

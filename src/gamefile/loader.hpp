@@ -14,4 +14,9 @@ namespace tamblewick {
 // read, or when an integer line holds something that is not a number.
 void load_game(std::string_view file_name, World& world);
 
+// The same from a file already open, read from where it stands; the file
+// stays open.
+struct TextFile;
+void load_game(TextFile& file, World& world);
+
 }  // namespace tamblewick

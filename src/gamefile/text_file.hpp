@@ -15,12 +15,18 @@ inline constexpr int CTRL_Z = 26;
 
 // A text file open for reading, read forwards through a fixed buffer so
 // that a file of any size is read in bounded memory.
+struct FieldObserver;
+
 struct TextFile {
   std::FILE* handle = nullptr;
   std::array<unsigned char, 1 << 15> buffer{};
   std::size_t position = 0;
   std::size_t filled = 0;
   bool ended = false;
+  long line = 1;  // the line being read: 1 more after each CR the readers consume
+  // Told of every field the line readers read, for tools that report on a
+  // file's lines; none during play.
+  FieldObserver* observer = nullptr;
 };
 
 // Opens the named file for reading. When no file has that name but exactly

@@ -1,5 +1,7 @@
 #include "gamefile/writer.hpp"
 
+#include "world/file_layout.hpp"
+
 namespace tamblewick {
 
 namespace {
@@ -21,7 +23,7 @@ std::string_view article_on_file(const Item& item) {
 
 std::vector<std::string> game_file_lines(const World& world) {
   std::vector<std::string> lines;
-  lines.reserve(2346);
+  lines.reserve(GAME_FILE_LINES);
   for (const Room& room : world.rooms) {
     add(lines, room.name.view());
     add(lines, room.description.view());

@@ -1,9 +1,16 @@
 #include "tools/checker.hpp"
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "console/cp437.hpp"
+#include "driver/driver.hpp"
+#include "gamefile/line_readers.hpp"
+#include "gamefile/loader.hpp"
+#include "gamefile/text_file.hpp"
 #include "rules/action_rules.hpp"
+#include "rules/status_bar.hpp"
 #include "rules/words.hpp"
 
 namespace tamblewick {
@@ -18,58 +25,174 @@ std::string quoted(std::string_view text) {
   return result;
 }
 
+std::string number_text(long number) {
+  return std::to_string(number);
+}
+
 struct Report {
   std::vector<Finding> findings;
-  void error(std::string where, std::string what) {
-    findings.push_back({Severity::error, std::move(where), std::move(what)});
+  void error(int field, std::string what) {
+    findings.push_back({Severity::error, field, 0, std::move(what)});
   }
-  void warning(std::string where, std::string what) {
-    findings.push_back({Severity::warning, std::move(where), std::move(what)});
+  void warning(int field, std::string what) {
+    findings.push_back({Severity::warning, field, 0, std::move(what)});
   }
 };
 
-std::string room_name(const World& world, int number) {
-  return "room " + std::to_string(number) + " (" + std::string(world.rooms[number].name.view()) +
-         ")";
+// ------------------------------------------------------------- the reading
+
+struct ReadCheck {
+  Report report;
+  std::array<long, GAME_FILE_LINES + 1>* field_lines = nullptr;
+  int field = 0;
+  bool data_ended = false;
+  bool lone_line_feed_on_line_1 = false;
+};
+
+int first_control(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c < 32 && c != '\n') || c == 127) return static_cast<int>(i);
+  }
+  return -1;
 }
 
-std::string item_name(const World& world, int number) {
-  const Item& item = world.items[number];
-  return "item " + std::to_string(number) + " (" + std::string(item.noun.view()) + ")";
+void check_text_read(ReadCheck& check, int field, const FieldRead& read) {
+  if (read.length > read.capacity) {
+    check.report.warning(field, "the line has " + number_text(static_cast<long>(read.length)) +
+                                    " characters and the field holds " +
+                                    number_text(static_cast<long>(read.capacity)) +
+                                    ": the runner keeps " + quoted(read.kept));
+  }
+  const int at = first_control(read.kept);
+  if (at >= 0) {
+    check.report.warning(field, "holds control character " +
+                                    number_text(static_cast<unsigned char>(read.kept[at])) +
+                                    " at column " + number_text(at + 1) +
+                                    ": the screen shows it as a picture, not as a control");
+  }
+  if (field_name(field).record == Record::item && field_name(field).line == item_line::ARTICLE &&
+      read.kept.size() == Text<20>::capacity) {
+    check.report.warning(field,
+                         "an article of 20 characters gets no blank after it: the noun follows "
+                         "it without a space");
+  }
 }
 
-std::string action_name(const World& world, int number) {
-  const Action& action = world.actions[number];
-  std::string name = "action " + std::to_string(number);
-  if (!action.command.empty()) name += " (" + std::string(action.command.view()) + ")";
-  return name;
+std::string as_read(const FieldRead& read) {
+  return quoted(std::string(read.kept) + std::string(read.rest));
 }
+
+void check_short_number_read(ReadCheck& check, int field, const FieldRead& read) {
+  const std::string value = number_text(read.value);
+  if (read.length > read.capacity) {
+    check.report.warning(field, as_read(read) +
+                                    " is longer than the two characters read: the runner reads " +
+                                    quoted(read.kept) + ", so " + value);
+    return;
+  }
+  const bool blank = read.kept.find_first_not_of(' ') == std::string_view::npos;
+  if (!read.number && !blank) {
+    check.report.warning(field, quoted(read.kept) + " is not a number: the runner reads 0");
+  }
+}
+
+void check_integer_read(ReadCheck& check, int field, const FieldRead& read) {
+  if (read.lines_skipped > 0) {
+    check.report.warning(field, number_text(read.lines_skipped) +
+                                    " line end(s) before the number are skipped: every later "
+                                    "field stands that much lower than its usual line");
+  }
+  if (!read.number) {
+    check.report.error(field, quoted(read.kept) +
+                                  " is not a number: the runner stops loading here with "
+                                  "run-time error 106");
+    return;
+  }
+  if (read.length > TOKEN_LIMIT) {
+    check.report.warning(field, "the number has " + number_text(static_cast<long>(read.length)) +
+                                    " characters: only the first 32, " + quoted(read.kept) +
+                                    ", count, so " + number_text(read.value));
+  } else if (*read.number != read.value) {
+    check.report.warning(field, number_text(static_cast<long>(*read.number)) +
+                                    " does not fit in 16 bits: the runner uses " +
+                                    number_text(read.value));
+  }
+  if (read.rest_has_text) {
+    const std::string_view rest = read.rest;
+    const std::string_view shown =
+        rest.substr(std::min(rest.find_first_not_of(" \t"), rest.size()));
+    check.report.warning(
+        field, "only the first number of the line counts: " +
+                   (shown.empty() ? std::string("the rest of the line")
+                                  : quoted(shown) + (read.rest_length > rest.size() ? "..." : "")) +
+                   " after it is ignored");
+  }
+}
+
+void report_end_of_data(ReadCheck& check, int field, const FieldRead& read) {
+  check.data_ended = true;
+  if (read.ctrl_z) {
+    check.report.warning(field,
+                         "character 26 ends the data here: this field and every later one are "
+                         "empty or 0");
+  } else if (read.line == 1 && check.lone_line_feed_on_line_1) {
+    check.report.error(0,
+                       "holds no CR line ends: a line feed alone does not end a line, so the "
+                       "whole file is read as the first room's name");
+  } else {
+    check.report.warning(field, "the file ends after " + number_text(read.line - 1) +
+                                    " lines, of the " + number_text(GAME_FILE_LINES) +
+                                    " a game has: this field and every later one are empty "
+                                    "or 0");
+  }
+}
+
+void field_was_read(void* context, const FieldRead& read) {
+  ReadCheck& check = *static_cast<ReadCheck*>(context);
+  const int field = ++check.field;
+  if (field > GAME_FILE_LINES) return;
+  (*check.field_lines)[field] = read.line;
+  if (read.no_data) {
+    if (!check.data_ended) report_end_of_data(check, field, read);
+    return;
+  }
+  if (read.lone_line_feed) {
+    if (read.line == 1) check.lone_line_feed_on_line_1 = true;
+    check.report.warning(field,
+                         "a line feed without a carriage return is read as part of the line, "
+                         "not as a line end");
+  }
+  switch (read.kind) {
+    case FieldKind::text:
+      check_text_read(check, field, read);
+      break;
+    case FieldKind::short_number:
+      check_short_number_read(check, field, read);
+      break;
+    case FieldKind::integer:
+      check_integer_read(check, field, read);
+      break;
+  }
+}
+
+// ------------------------------------------------------------- the game
 
 bool is_used(const Action& action) {
   return !action.command.empty() || !action.alt_command.empty() || !action.undo_command.empty();
 }
 
-void check_shape(Report& report, const FileShape& shape) {
-  const std::string where = "the file";
-  if (shape.lines <= 1 && shape.lone_lf_line != 0) {
-    report.error(where,
-                 "has no CR line ends: a line feed alone does not end a line, so the whole "
-                 "file is read as the first room's name");
-    return;
-  }
-  if (shape.ctrl_z_line != 0 && shape.ctrl_z_line <= GAME_FILE_LINES) {
-    report.warning(where, "character 26 on line " + std::to_string(shape.ctrl_z_line) +
-                              " ends the data: every field after it is empty or 0");
-  } else if (shape.lines < GAME_FILE_LINES) {
-    report.warning(where, "has " + std::to_string(shape.lines) + " lines, fewer than the " +
-                              std::to_string(GAME_FILE_LINES) +
-                              " a game needs: the fields after them are empty or 0");
-  }
-  if (shape.lone_lf_line != 0) {
-    report.warning(where, "line " + std::to_string(shape.lone_lf_line) +
-                              " holds a line feed without a carriage return: it is part of "
-                              "that line's text, not a line end");
-  }
+std::string item_called(const World& world, Number item) {
+  return "item " + number_text(item) + " (" + std::string(world.items[item].noun.view()) + ")";
+}
+
+std::string_view direction_word(int d) {
+  return DIRECTIONS[d - 1].word;
+}
+
+bool room_is_used(const Room& room) {
+  if (!room.name.empty() || !room.description.empty()) return true;
+  return std::any_of(room.exit.begin(), room.exit.end(), [](Number exit) { return exit != 0; });
 }
 
 void check_rooms(Report& report, const World& world) {
@@ -78,20 +201,25 @@ void check_rooms(Report& report, const World& world) {
     for (int d = 1; d <= DIRECTION_COUNT; ++d) {
       const Number exit = room.exit[d];
       const Number gate = room.exit_action[d];
-      const std::string way = std::string(DIRECTIONS[d - 1].word);
+      const std::string way = std::string(direction_word(d));
       if (exit != 0 && !World::Rooms::names(exit)) {
-        report.error(room_name(world, r), "the exit " + way + " leads to " + std::to_string(exit) +
-                                              ", which is no room: it can never be taken");
+        report.error(room_field(r, room_line::exit(d)),
+                     "the exit " + way + " leads to " + number_text(exit) +
+                         ", which is no room: it can never be taken");
+      } else if (exit != 0 && !room_is_used(world.rooms[exit])) {
+        report.warning(room_field(r, room_line::exit(d)),
+                       "the exit " + way + " leads to room " + number_text(exit) +
+                           ", which is empty: no name, no description, no way out");
       }
       if (exit == 0 || gate == 0) continue;
       if (!World::Actions::names(gate)) {
-        report.warning(room_name(world, r), "the exit " + way + " is gated by action " +
-                                                std::to_string(gate) +
-                                                ", which does not exist: it is always closed");
+        report.warning(room_field(r, room_line::exit_action(d)),
+                       "the exit " + way + " is gated by action " + number_text(gate) +
+                           ", which does not exist: it is always closed");
       } else if (room.exit_state[d] != 0 && room.exit_state[d] != 1) {
-        report.warning(room_name(world, r),
+        report.warning(room_field(r, room_line::exit_state(d)),
                        "the exit " + way + " opens when the done flag of action " +
-                           std::to_string(gate) + " is " + std::to_string(room.exit_state[d]) +
+                           number_text(gate) + " is " + number_text(room.exit_state[d]) +
                            ", but a done flag is only ever 0 or 1: it is always closed");
       }
     }
@@ -121,199 +249,388 @@ std::array<bool, ROOM_COUNT + 1> reachable_rooms(const World& world) {
   return reached;
 }
 
-bool room_is_used(const World& world, int r) {
-  const Room& room = world.rooms[r];
-  if (!room.name.empty() || !room.description.empty()) return true;
-  for (Number exit : room.exit) {
-    if (exit != 0) return true;
+// The status bar pads the name, then the score, to fixed columns; a name
+// too long for them pushes the move count against the score.
+void check_status_bar(Report& report, const World& world, World& shown, int r) {
+  shown.rooms[r].name = world.rooms[r].name;
+  shown.current_room = static_cast<Number>(r);
+  shown.max_score = shown.score = max_score_of(world);
+  shown.moves = 999;
+  const Text<SCREEN_COLUMNS> line = status_line(shown);
+  const std::size_t moves_at = line.view().find("No. of moves: 999");
+  if (moves_at == std::string_view::npos || line[moves_at - 1] != ' ') {
+    report.warning(room_field(r, room_line::NAME),
+                   "the name is " + number_text(static_cast<long>(world.rooms[r].name.size())) +
+                       " characters long: with a score of " + number_text(shown.max_score) +
+                       " the status bar runs the name, score and move count together");
   }
-  return false;
 }
 
-void check_reachability(Report& report, const World& world) {
+void check_reachability_and_names(Report& report, const World& world) {
   const auto reached = reachable_rooms(world);
-  for (int r = 2; r <= ROOM_COUNT; ++r) {
-    if (!reached[r] && room_is_used(world, r)) {
-      report.warning(room_name(world, r), "cannot be reached from room 1");
+  auto shown = std::make_unique<World>();  // the status bar as it would be shown
+  for (int r = 1; r <= ROOM_COUNT; ++r) {
+    if (!room_is_used(world.rooms[r])) continue;
+    if (!reached[r]) {
+      report.warning(room_field(r, room_line::NAME), "the room cannot be reached from room 1");
     }
+    check_status_bar(report, world, *shown, r);
+  }
+}
+
+// Plain texts are printed from column 1 and continue on the next row at
+// column 80, wherever that falls.
+void check_row_breaks(Report& report, int field, std::string_view text) {
+  for (std::size_t at = SCREEN_COLUMNS; at < text.size(); at += SCREEN_COLUMNS) {
+    if (text[at - 1] == ' ' || text[at] == ' ') continue;
+    std::size_t start = text.find_last_of(' ', at - 1);
+    start = start == std::string_view::npos ? 0 : start + 1;
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    report.warning(field, "the screen breaks the word " + quoted(text.substr(start, end - start)) +
+                              " at column 80");
+    return;
   }
 }
 
 void check_items(Report& report, const World& world) {
   for (int i = 1; i <= ITEM_COUNT; ++i) {
     const Item& item = world.items[i];
+    check_row_breaks(report, item_field(i, item_line::EXAMINE_TEXT_DONE),
+                     item.examine_text_done.view());
+    check_row_breaks(report, item_field(i, item_line::EXAMINE_TEXT), item.examine_text.view());
     if (item.noun.empty()) continue;
     if (item.location != 0 && !World::Rooms::names(item.location) && !item.carried) {
-      report.warning(item_name(world, i), "starts at " + std::to_string(item.location) +
-                                              ", which is no room: it is nowhere to be seen");
+      report.warning(item_field(i, item_line::LOCATION),
+                     "the item starts at " + number_text(item.location) +
+                         ", which is no room: it is nowhere to be seen");
     }
     if (item.examine_action != 0 && !World::Actions::names(item.examine_action)) {
-      report.warning(item_name(world, i), "changes its examine text on action " +
-                                              std::to_string(item.examine_action) +
-                                              ", which does not exist: it never changes");
+      report.warning(item_field(i, item_line::EXAMINE_ACTION),
+                     "the examine text changes on action " + number_text(item.examine_action) +
+                         ", which does not exist: it never changes");
     }
     for (int other = 1; other <= ITEM_COUNT; ++other) {
       const Item& bigger = world.items[other];
       if (other != i && bigger.noun.size() > item.noun.size() &&
           bigger.noun.view().find(item.noun.view()) != std::string_view::npos) {
-        report.warning(item_name(world, i), "its noun is part of " + quoted(bigger.noun.view()) +
-                                                ": every command about the " +
-                                                std::string(bigger.noun.view()) + " is about the " +
-                                                std::string(item.noun.view()) + " too");
+        report.warning(item_field(i, item_line::NOUN),
+                       "the noun is part of " + quoted(bigger.noun.view()) +
+                           ": every command about the " + std::string(bigger.noun.view()) +
+                           " is about the " + std::string(item.noun.view()) + " too");
       }
     }
   }
 }
 
-void check_phrase(Report& report, const std::string& where, std::string_view role,
-                  const Text<50>& phrase) {
+void check_phrase(Report& report, int field, const Text<50>& phrase) {
   if (phrase.empty()) return;
-  const std::string named = std::string(role) + " " + quoted(phrase.view());
+  const std::string named = "the phrase " + quoted(phrase.view());
   if (phrase.size() > 40) {
-    report.error(where, named + " is longer than 40 characters: it can never be typed");
+    report.error(field, named + " is longer than 40 characters: it can never be typed");
     return;
   }
   const std::string_view text = phrase.view();
   if (text.front() == ' ' || text.back() == ' ' || text.find("  ") != std::string_view::npos) {
-    report.warning(where, named +
+    report.warning(field, named +
                               " has a blank at an end or two together: players will not "
                               "type it so");
   }
-  for (char c : text) {
-    if (c >= 'A' && c <= 'Z') {
-      report.warning(where, named + " holds capitals: a command must match it letter for letter");
-      break;
-    }
+  if (std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    report.warning(field, named + " holds capitals: a command must match it letter for letter");
   }
   for (std::string_view word : words::WHOLE_COMMANDS) {
-    if (text == word) report.warning(where, named + " is also a built-in command: both answer");
+    if (text == word) report.warning(field, named + " is also a built-in command: both answer");
+  }
+  if (direction_with_word(text) != 0 || (text.size() == 1 && direction_with_letter(text[0]) != 0)) {
+    report.warning(field, named + " is also a direction: the action answers in place of the move");
   }
   for (std::string_view word : words::INNER_WORDS) {
     if (text.find(word) != std::string_view::npos) {
-      report.warning(where, named + " holds " + quoted(word) + ": the built-in " +
+      report.warning(field, named + " holds " + quoted(word) + ": the built-in " +
                                 std::string(word.substr(0, word.size() - 1)) +
                                 " command answers it too");
     }
   }
 }
 
-void check_item_pairs(Report& report, const std::string& where, std::string_view column,
+void check_item_pairs(Report& report, int a, int (*line_of)(int), std::string_view column,
                       const PairColumn& numbers, int from) {
   for (int first = from; first <= 7; first += 2) {
     const Number item = numbers[first];
     if (item != 0 && !World::Items::names(item)) {
-      report.warning(where, std::string(column) + " names item " + std::to_string(item) +
-                                ", which does not exist: the pair takes no part");
+      report.warning(action_field(a, line_of(first)),
+                     std::string(column) + " names item " + number_text(item) +
+                         ", which does not exist: the pair takes no part");
     }
   }
 }
 
-void check_action_number(Report& report, const std::string& where, std::string_view role,
-                         Number action) {
+void check_action_number(Report& report, int field, std::string_view role, Number action) {
   if (action != 0 && !World::Actions::names(action)) {
-    report.warning(where, std::string(role) + " names action " + std::to_string(action) +
+    report.warning(field, std::string(role) + " names action " + number_text(action) +
                               ", which does not exist: it takes no part");
+  }
+}
+
+bool needs_carried(const Action& action, Number item) {
+  for (int first = 1; first <= 7; first += 2) {
+    if (action.place_need[first] == item && action.place_need[first + 1] == CARRIED) return true;
+  }
+  return false;
+}
+
+// An action's placement moves the item's location, but only drop takes it
+// out of the inventory.
+void check_carried_moves(Report& report, const World& world, int a) {
+  const Action& action = world.actions[a];
+  const auto check = [&](const PairColumn& column, int first, int line) {
+    const Number item = column[first];
+    if (!World::Items::names(item) || column[first + 1] == CARRIED) return;
+    if (!needs_carried(action, item)) return;
+    report.warning(action_field(a, line),
+                   "moves " + item_called(world, item) +
+                       ", which the player carries to do this: it stays in the inventory");
+  };
+  for (int first = 1; first <= 7; first += 2) {
+    check(action.place_effect, first, action_line::place_effect(first));
+  }
+  for (int first = 3; first <= 7; first += 2) {
+    check(action.state_effect, first, action_line::state_effect(first));
+  }
+  for (int first = 3; first <= 7; first += 2) {
+    if (World::Items::names(action.state_effect[first]) &&
+        action.state_effect[first + 1] == CARRIED) {
+      report.warning(action_field(a, action_line::state_effect(first + 1)),
+                     "a triggered placement puts " +
+                         item_called(world, action.state_effect[first]) +
+                         " at 21: it is carried only after the next action succeeds");
+    }
   }
 }
 
 void check_actions(Report& report, const World& world) {
   for (int a = 1; a <= ACTION_COUNT; ++a) {
     const Action& action = world.actions[a];
+    check_row_breaks(report, action_field(a, action_line::RESPONSE), action.response.view());
+    check_row_breaks(report, action_field(a, action_line::ROOM_TEXT), action.room_text.view());
+    check_row_breaks(report, action_field(a, action_line::ROOM_TEXT_DONE),
+                     action.room_text_done.view());
     if (!is_used(action)) continue;
-    const std::string where = action_name(world, a);
-    check_phrase(report, where, "the command", action.command);
-    check_phrase(report, where, "the second command", action.alt_command);
-    check_phrase(report, where, "the undo command", action.undo_command);
+    check_phrase(report, action_field(a, action_line::COMMAND), action.command);
+    check_phrase(report, action_field(a, action_line::ALT_COMMAND), action.alt_command);
+    check_phrase(report, action_field(a, action_line::UNDO_COMMAND), action.undo_command);
+    if (!action.undo_command.empty() && !is_once_only(action)) {
+      report.warning(action_field(a, action_line::UNDO_COMMAND),
+                     "the action is never done (its once mark does not begin with N), so it "
+                     "can never be undone");
+    }
     if (action.room != ANY_ROOM && !World::Rooms::names(action.room)) {
-      report.error(where, "its room is " + std::to_string(action.room) +
-                              ", which is no room: it can never be done");
+      report.error(action_field(a, action_line::ROOM),
+                   "the room is " + number_text(action.room) +
+                       ", which is no room: the action can never be done");
     }
-    check_item_pairs(report, where, "a needed place", action.place_need, 1);
-    check_item_pairs(report, where, "a placement", action.place_effect, 1);
-    check_item_pairs(report, where, "a triggered placement", action.state_effect, 3);
+    check_item_pairs(report, a, action_line::place_need, "a needed place", action.place_need, 1);
+    check_item_pairs(report, a, action_line::place_effect, "a placement", action.place_effect, 1);
+    check_item_pairs(report, a, action_line::state_effect, "a triggered placement",
+                     action.state_effect, 3);
     for (int first = 1; first <= 5; first += 2) {
-      check_action_number(report, where, "a needed done flag", action.state_need[first]);
+      check_action_number(report, action_field(a, action_line::state_need(first)),
+                          "a needed done flag", action.state_need[first]);
     }
-    check_action_number(report, where, "the trigger", action.state_effect[1]);
+    check_action_number(report, action_field(a, action_line::state_effect(1)), "the trigger",
+                        action.state_effect[1]);
     if (action.destination != 0 && !World::Rooms::names(action.destination)) {
-      report.warning(where, "moves the player to " + std::to_string(action.destination) +
-                                ", which is no room: the player stays");
+      report.warning(action_field(a, action_line::DESTINATION),
+                     "moves the player to " + number_text(action.destination) +
+                         ", which is no room: the player stays");
     }
+    check_carried_moves(report, world, a);
   }
 }
 
 void check_winning(Report& report, const World& world) {
   const Action& last = world.actions[ACTION_COUNT];
-  const std::string where = action_name(world, ACTION_COUNT);
   if (last.command.empty() && last.alt_command.empty()) {
-    report.error(where, "has no command: the game can never be won");
+    report.error(action_field(ACTION_COUNT, action_line::COMMAND),
+                 "the winning action has no command: the game can never be won");
   } else if (!is_once_only(last)) {
-    report.error(where, "its once-mark " + quoted(last.once_mark.view()) +
-                            " does not begin with N: it never becomes done, so the game can "
-                            "never be won");
+    report.error(action_field(ACTION_COUNT, action_line::ONCE_MARK),
+                 "the once mark " + quoted(last.once_mark.view()) +
+                     " does not begin with N: the winning action never becomes done, so the "
+                     "game can never be won");
   }
 }
 
+constexpr std::array<std::string_view, MESSAGE_COUNT> MESSAGE_ROLES{
+    "the introduction", "the ending", "the answer when nothing can be taken",
+    "the answer when nothing can be examined", "the answer when no command matched"};
+
 void check_messages(Report& report, const World& world) {
-  if (world.status_colour < 0 || world.status_colour > 7) {
-    report.warning("the status colour", std::to_string(world.status_colour) +
-                                            " is shown as colour " +
-                                            std::to_string(world.status_colour & 7));
-  }
-  constexpr std::array<std::string_view, MESSAGE_COUNT> roles{
-      "the introduction", "the ending", "the answer when nothing can be taken",
-      "the answer when nothing can be examined", "the answer when no command matched"};
   for (int m = 1; m <= MESSAGE_COUNT; ++m) {
     if (world.messages[m].empty()) {
-      report.warning("message " + std::to_string(m), std::string(roles[m - 1]) + " is empty");
+      report.warning(message_field(m), "the message is empty");
     }
+    check_row_breaks(report, message_field(m), world.messages[m].view());
+  }
+  if (world.status_colour < 0 || world.status_colour > 7) {
+    report.warning(STATUS_COLOUR_LINE, number_text(world.status_colour) +
+                                           " is no colour 0 to 7: it is shown as colour " +
+                                           number_text(world.status_colour & 7));
   }
 }
+
+void check_descriptions(Report& report, const World& world) {
+  for (int r = 1; r <= ROOM_COUNT; ++r) {
+    check_row_breaks(report, room_field(r, room_line::DESCRIPTION),
+                     world.rooms[r].description.view());
+  }
+}
+
+// Closes the file however the check ends.
+struct OpenFile {
+  TextFile file;
+  ~OpenFile() {
+    if (file.handle != nullptr) std::fclose(file.handle);
+  }
+};
 
 }  // namespace
 
-FileShape measure_file(const std::string& path) {
-  FileShape shape;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return shape;
-  std::array<unsigned char, 1 << 15> buffer{};
-  long line = 1;
-  bool after_cr = false;
-  bool line_has_text = false;
-  for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
-    for (std::size_t i = 0; i < got && shape.ctrl_z_line == 0; ++i) {
-      const unsigned char c = buffer[i];
-      if (c == 26) {
-        shape.ctrl_z_line = line;
-      } else if (c == '\r') {
-        ++shape.lines;
-        ++line;
-        line_has_text = false;
-      } else if (c == '\n' && !after_cr) {
-        if (shape.lone_lf_line == 0) shape.lone_lf_line = line;
-        line_has_text = true;
-      } else if (c != '\n') {
-        line_has_text = true;
-      }
-      after_cr = c == '\r';
-    }
-    if (shape.ctrl_z_line != 0) break;
-  }
-  if (line_has_text) ++shape.lines;
-  std::fclose(file);
-  return shape;
-}
-
-std::vector<Finding> check_game(const World& world, const FileShape& shape) {
+std::vector<Finding> check_game(const World& world) {
   Report report;
-  check_shape(report, shape);
   check_rooms(report, world);
-  check_reachability(report, world);
+  check_reachability_and_names(report, world);
+  check_descriptions(report, world);
   check_items(report, world);
   check_actions(report, world);
   check_winning(report, world);
   check_messages(report, world);
-  return report.findings;
+  std::stable_sort(report.findings.begin(), report.findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.field < b.field; });
+  return std::move(report.findings);
+}
+
+CheckedFile check_file(std::string_view path) {
+  CheckedFile checked;
+  auto open = std::make_unique<OpenFile>();
+  ReadCheck reading;
+  reading.field_lines = &checked.field_lines;
+  FieldObserver observer{field_was_read, &reading, {}, {}};
+  try {
+    open_text_file(open->file, path);
+    open->file.observer = &observer;
+    load_game(open->file, *checked.world);
+    if (peek_char(open->file) != END_OF_DATA) {
+      reading.report.findings.push_back(
+          {Severity::warning, 0, open->file.line,
+           "goes on after its last field, the status colour: nothing from here on is read"});
+    }
+    close_file(open->file);
+  } catch (const RunTimeError& error) {
+    checked.failure = error;
+  }
+  checked.findings = std::move(reading.report.findings);
+  for (Finding& finding : checked.findings) {
+    if (finding.line == 0 && finding.field > 0) finding.line = checked.field_lines[finding.field];
+  }
+  const bool loaded = !checked.failure.has_value();
+  if (loaded) {
+    for (Finding& finding : check_game(*checked.world)) {
+      finding.line = checked.field_lines[finding.field];
+      checked.findings.push_back(std::move(finding));
+    }
+    std::stable_sort(checked.findings.begin(), checked.findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  }
+  for (const Finding& finding : checked.findings) {
+    (finding.severity == Severity::error ? checked.errors : checked.warnings) += 1;
+  }
+  return checked;
+}
+
+std::string field_label(const World& world, int field) {
+  if (field <= 0 || field > GAME_FILE_LINES) return "the file";
+  const FieldName name = field_name(field);
+  std::string label;
+  const auto called = [&](std::string_view kind, std::string_view text) {
+    label = std::string(kind) + " " + number_text(name.number);
+    if (!text.empty()) label += " (" + std::string(text) + ")";
+  };
+  switch (name.record) {
+    case Record::room:
+      called("room", world.rooms[name.number].name.view());
+      break;
+    case Record::item:
+      called("item", world.items[name.number].noun.view());
+      break;
+    case Record::action:
+      called("action", world.actions[name.number].command.view());
+      break;
+    case Record::message:
+      return "message " + number_text(name.number) + " (" +
+             std::string(MESSAGE_ROLES[name.number - 1].substr(4)) + ")";
+    case Record::status_colour:
+      return "the status colour";
+  }
+  label += ", " + std::string(name.field);
+  if (name.index != 0) {
+    label += name.record == Record::room ? " " + std::string(direction_word(name.index))
+                                         : " " + number_text(name.index);
+  }
+  return label;
+}
+
+std::string shown_text(std::string_view game_text) {
+  std::string shown;
+  shown.reserve(game_text.size());
+  char utf8[4];
+  for (char c : game_text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte < 127) {
+      shown += c;
+      continue;
+    }
+    shown.append(utf8, append_utf8(cp437_glyph(byte), utf8));
+  }
+  return shown;
+}
+
+std::string escaped_name(std::string_view name) {
+  std::string escaped;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte != 127) {
+      escaped += c;
+      continue;
+    }
+    char code[8];
+    std::snprintf(code, sizeof code, "\\x%02X", byte);
+    escaped += code;
+  }
+  return escaped;
+}
+
+std::string finding_line(std::string_view file, long line, const Finding& finding,
+                         std::string_view label) {
+  std::string text = escaped_name(file);
+  if (line > 0) text += ":" + number_text(line);
+  text += finding.severity == Severity::error ? ": error: " : ": warning: ";
+  text += shown_text(label) + ": " + shown_text(finding.what);
+  return text;
+}
+
+std::string load_failure_line(std::string_view file, const RunTimeError& error) {
+  const Text<80> error_line = error.line();
+  const std::string reason = error.number == ERROR_BAD_NUMBER
+                                 ? "a number line holds no number, so the load stops there"
+                                 : "cannot be read: " + std::string(std::strerror(error.number));
+  return escaped_name(file) + ": error: " + reason + " (" + std::string(error_line.view()) + ")";
+}
+
+std::string count_line(std::string_view file, int errors, int warnings) {
+  return escaped_name(file) + ": " + number_text(errors) +
+         (errors == 1 ? " error, " : " errors, ") + number_text(warnings) +
+         (warnings == 1 ? " warning" : " warnings");
 }
 
 }  // namespace tamblewick

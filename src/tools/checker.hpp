@@ -1,37 +1,73 @@
 #pragma once
 
+#include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/run_time_error.hpp"
+#include "world/file_layout.hpp"
 #include "world/world.hpp"
 
 namespace tamblewick {
 
 // What an author's check of a game file finds: errors make the game
 // unplayable in part (an unwinnable game, an exit that can never be
-// taken); warnings are the pitfalls that are easy to fall into.
+// taken, a number that stops the load); warnings are what the runner does
+// without a word and the pitfalls that are easy to fall into.
 enum class Severity { warning, error };
 
 struct Finding {
-  Severity severity;
-  std::string where;  // "room 3 (Beach)", "action 12", "the file"
+  Severity severity = Severity::warning;
+  int field = 0;  // the field (1 to GAME_FILE_LINES) it is about; 0 = the file as a whole
+  long line = 0;  // the file's line; 0 = no line (a World checked in memory)
   std::string what;
 };
 
-// Facts about the file's bytes that the loaded fields no longer show.
-struct FileShape {
-  long lines = 0;         // lines ended by CR (or CR LF), and a last unended one
-  long lone_lf_line = 0;  // the first line holding an LF not after a CR; 0 = none
-  long ctrl_z_line = 0;   // the line where character 26 ends the data; 0 = none
+// What reading a game file showed: the game as the runner loads it, the
+// line each field was read from, and the findings in the order of the file.
+struct CheckedFile {
+  std::unique_ptr<World> world = std::make_unique<World>();
+  std::array<long, GAME_FILE_LINES + 1> field_lines{};  // 0 for fields never read
+  std::vector<Finding> findings;
+  std::optional<RunTimeError> failure;  // the file could not be loaded at all
+  int errors = 0;
+  int warnings = 0;
 };
 
-inline constexpr long GAME_FILE_LINES = 2346;
+// Reads the file once, forwards, in bounded memory, through the loader
+// itself, and checks the game it loaded.
+CheckedFile check_file(std::string_view path);
 
-// Reads the file once, forwards, in bounded memory.
-FileShape measure_file(const std::string& path);
+// The findings about a game in memory, each naming its field; lines are
+// left 0. In the order of the fields.
+std::vector<Finding> check_game(const World& world);
 
-// Everything worth telling the author, in the order of the file.
-std::vector<Finding> check_game(const World& world, const FileShape& shape);
+// "room 3 (Beach), exit north", "action 40 (wind clockwork), once mark",
+// "the file"; game texts as stored, not yet made fit for a terminal.
+std::string field_label(const World& world, int field);
+
+// One finding as a line in the form compilers use, "FILE:LINE: error: WHERE:
+// what", with every game text shown through code page 437, so no byte of
+// the game reaches the terminal as a control code. `file` is shown as given
+// (control codes escaped), `field_file_line` the line to name.
+std::string finding_line(std::string_view file, long line, const Finding& finding,
+                         std::string_view label);
+
+// What every tool says on standard error when a game file cannot be
+// loaded at all: "GAME.QAV: error: cannot be read: no such file (Runtime
+// error 002 at 0002:0010.)".
+std::string load_failure_line(std::string_view file, const RunTimeError& error);
+
+// "GAME.QAV: 1 error, 2 warnings".
+std::string count_line(std::string_view file, int errors, int warnings);
+
+// Game text made fit for a terminal: each byte as its code page 437 glyph in UTF-8.
+std::string shown_text(std::string_view game_text);
+// A name the user gave (a path, source text in UTF-8) with control codes
+// written as \xNN.
+std::string escaped_name(std::string_view name);
 
 }  // namespace tamblewick

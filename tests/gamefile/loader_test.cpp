@@ -4,6 +4,7 @@
 
 #include "gamefile/writer.hpp"
 #include "support/session.hpp"
+#include "world/file_layout.hpp"
 
 namespace tamblewick {
 namespace {
@@ -11,18 +12,6 @@ namespace {
 using testing::blank_game;
 using testing::scripted_console;
 using testing::TempDir;
-
-// Line numbers (from 1) of fields in a file without extra blank lines.
-constexpr int room_line(int room, int field) {
-  return 26 * (room - 1) + field;
-}
-constexpr int item_line(int item, int field) {
-  return 520 + 7 * (item - 1) + field;
-}
-constexpr int action_line(int action, int field) {
-  return 660 + 42 * (action - 1) + field;
-}
-constexpr int COLOUR_LINE = 2346;
 
 struct Loaded {
   std::unique_ptr<World> world = std::make_unique<World>();
@@ -59,7 +48,7 @@ std::vector<std::string> sample_lines() {
 
 TEST(LoadGame, ReadsEveryFieldOfAWellFormedFile) {
   std::vector<std::string> lines = sample_lines();
-  ASSERT_EQ(lines.size(), 2346u);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(GAME_FILE_LINES));
   lines.push_back("lines after the last are never read: not a number");
   Loaded loaded = load_text(game_file_text(lines));
   ASSERT_FALSE(loaded.stopped);
@@ -78,14 +67,14 @@ TEST(LoadGame, ReadsEveryFieldOfAWellFormedFile) {
 
 TEST(LoadGame, BlankLinesCountOnlyWhereTextsAndShortNumbersStand) {
   std::vector<std::string> lines = sample_lines();
-  lines.insert(lines.begin() + room_line(2, 5) - 1, "");  // before an exit: skipped
+  lines.insert(lines.begin() + room_field(2, 5) - 1, "");  // before an exit: skipped
   Loaded loaded = load_text(game_file_text(lines));
   EXPECT_EQ(loaded.world->rooms[2].exit[3], 7);
   EXPECT_EQ(loaded.world->status_colour, 3);
 
   lines = sample_lines();
-  lines[item_line(3, 3) - 1] = "";  // a short number line: the field is 0
-  lines[item_line(3, 2) - 1] = "";  // a text line: empty
+  lines[item_field(3, 3) - 1] = "";  // a short number line: the field is 0
+  lines[item_field(3, 2) - 1] = "";  // a text line: empty
   loaded = load_text(game_file_text(lines));
   EXPECT_EQ(loaded.world->items[3].noun, "");
   EXPECT_EQ(loaded.world->items[3].carried, 0);
@@ -94,9 +83,9 @@ TEST(LoadGame, BlankLinesCountOnlyWhereTextsAndShortNumbersStand) {
 
 TEST(LoadGame, ArticlesGetOneBlankWithinTheirCapacity) {
   std::vector<std::string> lines = sample_lines();
-  lines[item_line(1, 1) - 1] = "a";
-  lines[item_line(2, 1) - 1] = std::string(25, 'b');
-  lines[item_line(4, 1) - 1] = "";
+  lines[item_field(1, 1) - 1] = "a";
+  lines[item_field(2, 1) - 1] = std::string(25, 'b');
+  lines[item_field(4, 1) - 1] = "";
   Loaded loaded = load_text(game_file_text(lines));
   EXPECT_EQ(loaded.world->items[1].article, "a ");
   EXPECT_EQ(loaded.world->items[2].article, std::string(20, 'b'));
@@ -117,7 +106,7 @@ TEST(LoadGame, AFileThatEndsEarlyLeavesTheRestEmpty) {
 
 TEST(LoadGame, CtrlZInADescriptionEndsTheData) {
   std::vector<std::string> lines = sample_lines();
-  lines[room_line(1, 2) - 1] = "Half\x1a of it";
+  lines[room_field(1, 2) - 1] = "Half\x1a of it";
   Loaded loaded = load_text(game_file_text(lines));
   ASSERT_FALSE(loaded.stopped);
   EXPECT_EQ(loaded.world->rooms[1].description, "Half");
@@ -139,9 +128,9 @@ TEST(LoadGame, AFileWithLfLineEndsIsOneLine) {
 
 TEST(LoadGame, PlaceNeedAloneCutsATrailingBlank) {
   std::vector<std::string> lines = sample_lines();
-  lines[action_line(1, 4) - 1] = "7 ";   // room
-  lines[action_line(1, 12) - 1] = "7 ";  // place_need 1
-  lines[action_line(1, 13) - 1] = "7 ";  // state_effect 1
+  lines[action_field(1, 4) - 1] = "7 ";   // room
+  lines[action_field(1, 12) - 1] = "7 ";  // place_need 1
+  lines[action_field(1, 13) - 1] = "7 ";  // state_effect 1
   Loaded loaded = load_text(game_file_text(lines));
   EXPECT_EQ(loaded.world->actions[1].room, 0);
   EXPECT_EQ(loaded.world->actions[1].place_need[1], 7);
@@ -150,7 +139,7 @@ TEST(LoadGame, PlaceNeedAloneCutsATrailingBlank) {
 
 TEST(LoadGame, StopsOnAMalformedIntegerLine) {
   std::vector<std::string> lines = sample_lines();
-  lines[COLOUR_LINE - 1] = "blue";
+  lines[STATUS_COLOUR_LINE - 1] = "blue";
   Loaded loaded = load_text(game_file_text(lines));
   ASSERT_TRUE(loaded.stopped);
   EXPECT_EQ(loaded.stop.exit_code, 106);

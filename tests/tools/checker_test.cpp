@@ -1,11 +1,14 @@
 #include "tools/checker.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
+#include <thread>
 
 #include "gamefile/writer.hpp"
 #include "support/session.hpp"
+#include "world/file_layout.hpp"
 
 namespace tamblewick {
 namespace {
@@ -32,149 +35,332 @@ Action& any_room_action(World& world, int number) {
   return world.actions[number];
 }
 
-struct CheckCase {
+std::string all_of(const std::vector<Finding>& findings, const World& world) {
+  std::string all;
+  for (const Finding& f : findings)
+    all += finding_line("G", f.line, f, field_label(world, f.field)) + "\n";
+  return all;
+}
+
+struct GameCase {
   const char* name;
   std::function<void(World&)> change;
   Severity severity;
-  const char* where;
+  int field;
   const char* what;  // a part of the finding's text
 };
 
 TEST(CheckGame, ASoundGameHasNothingToReport) {
-  FileShape shape{GAME_FILE_LINES, 0, 0};
-  EXPECT_TRUE(check_game(*sound_game(), shape).empty());
+  EXPECT_TRUE(check_game(*sound_game()).empty());
 }
 
-TEST(CheckGame, ReportsEachPitfallOnce) {
-  const CheckCase cases[] = {
+TEST(CheckGame, ReportsEachPitfallOnceAtItsField) {
+  const std::string long_text = std::string(78, 'a') + " wordy " + std::string(20, 'b');
+  const GameCase cases[] = {
       {"exit to no room", [](World& w) { w.rooms[1].exit[3] = 25; }, Severity::error,
-       "room 1 (Room 1)", "the exit east leads to 25, which is no room"},
+       room_field(1, room_line::exit(3)), "the exit east leads to 25, which is no room"},
+      {"exit to an empty room", [](World& w) { w.rooms[2].exit[5] = 7; }, Severity::warning,
+       room_field(2, room_line::exit(5)), "the exit up leads to room 7, which is empty"},
       {"gate on no action", [](World& w) { w.rooms[1].exit_action[1] = 41; }, Severity::warning,
-       "room 1 (Room 1)", "gated by action 41, which does not exist"},
+       room_field(1, room_line::exit_action(1)), "gated by action 41, which does not exist"},
       {"gate state never met",
        [](World& w) {
          w.rooms[1].exit_action[1] = 3;
          w.rooms[1].exit_state[1] = 2;
        },
-       Severity::warning, "room 1 (Room 1)", "only ever 0 or 1"},
+       Severity::warning, room_field(1, room_line::exit_state(1)), "only ever 0 or 1"},
       {"unreachable room", [](World& w) { w.rooms[5].name = "Attic"; }, Severity::warning,
-       "room 5 (Attic)", "cannot be reached from room 1"},
+       room_field(5, room_line::NAME), "cannot be reached from room 1"},
+      {"name pushes the move count against the score",
+       [](World& w) {
+         w.rooms[2].name = std::string(36, 'N');
+         w.actions[40].points = 50;
+         w.actions[1] = w.actions[40];
+         w.actions[1].command = "jump";
+         w.actions[1].points = 60;  // a maximum of 110: three digits twice
+       },
+       Severity::warning, room_field(2, room_line::NAME), "with a score of 110 the status bar"},
+      {"description broken inside a word", [&](World& w) { w.rooms[2].description = long_text; },
+       Severity::warning, room_field(2, room_line::DESCRIPTION),
+       "breaks the word \"wordy\" at column 80"},
+      {"message broken inside a word", [&](World& w) { w.messages[2] = long_text; },
+       Severity::warning, message_field(2), "\"wordy\""},
       {"item nowhere", [](World& w) { w.items[1].location = 30; }, Severity::warning,
-       "item 1 (lamp)", "starts at 30, which is no room"},
+       item_field(1, item_line::LOCATION), "starts at 30, which is no room"},
       {"examine action missing", [](World& w) { w.items[1].examine_action = 50; },
-       Severity::warning, "item 1 (lamp)", "action 50, which does not exist"},
+       Severity::warning, item_field(1, item_line::EXAMINE_ACTION),
+       "action 50, which does not exist"},
       {"noun inside a noun",
        [](World& w) {
          w.items[2].noun = "lampshade";
          w.items[2].location = 1;
        },
-       Severity::warning, "item 1 (lamp)", "part of \"lampshade\""},
+       Severity::warning, item_field(1, item_line::NOUN), "part of \"lampshade\""},
       {"phrase too long", [](World& w) { any_room_action(w, 1).command = std::string(41, 'z'); },
-       Severity::error, "action 1", "longer than 40 characters"},
+       Severity::error, action_field(1, action_line::COMMAND), "longer than 40 characters"},
       {"phrase with a trailing blank", [](World& w) { any_room_action(w, 1).command = "jump "; },
-       Severity::warning, "action 1 (jump )", "blank at an end"},
+       Severity::warning, action_field(1, action_line::COMMAND), "blank at an end"},
       {"phrase with capitals", [](World& w) { any_room_action(w, 1).alt_command = "Jump"; },
-       Severity::warning, "action 1", "capitals"},
+       Severity::warning, action_field(1, action_line::ALT_COMMAND), "capitals"},
       {"built-in command", [](World& w) { any_room_action(w, 1).command = "look"; },
-       Severity::warning, "action 1 (look)", "also a built-in command"},
+       Severity::warning, action_field(1, action_line::COMMAND), "also a built-in command"},
+      {"direction", [](World& w) { any_room_action(w, 1).command = "n"; }, Severity::warning,
+       action_field(1, action_line::COMMAND), "in place of the move"},
       {"built-in word inside", [](World& w) { any_room_action(w, 1).command = "fix box"; },
-       Severity::warning, "action 1 (fix box)", "the built-in x command"},
+       Severity::warning, action_field(1, action_line::COMMAND), "the built-in x command"},
+      {"undo of an action never done",
+       [](World& w) {
+         any_room_action(w, 1).command = "jump";
+         w.actions[1].undo_command = "unjump";
+       },
+       Severity::warning, action_field(1, action_line::UNDO_COMMAND), "can never be undone"},
       {"action in no room",
        [](World& w) {
          w.actions[1].command = "jump";
          w.actions[1].room = 0;
        },
-       Severity::error, "action 1 (jump)", "can never be done"},
+       Severity::error, action_field(1, action_line::ROOM), "can never be done"},
       {"pair on no item",
        [](World& w) {
          w.actions[40].place_effect[1] = 33;
          w.actions[40].place_effect[2] = 1;
        },
-       Severity::warning, "action 40 (light lamp)", "a placement names item 33"},
+       Severity::warning, action_field(40, action_line::place_effect(1)),
+       "a placement names item 33"},
+      {"a carried item moved by an action",
+       [](World& w) {
+         w.actions[40].place_need[1] = 1;
+         w.actions[40].place_need[2] = CARRIED;
+         w.actions[40].place_effect[3] = 1;
+         w.actions[40].place_effect[4] = 0;
+       },
+       Severity::warning, action_field(40, action_line::place_effect(3)),
+       "item 1 (lamp), which the player carries to do this: it stays in the inventory"},
       {"trigger on no action", [](World& w) { w.actions[40].state_effect[1] = 45; },
-       Severity::warning, "action 40 (light lamp)", "the trigger names action 45"},
+       Severity::warning, action_field(40, action_line::state_effect(1)),
+       "the trigger names action 45"},
       {"destination no room", [](World& w) { w.actions[40].destination = 22; }, Severity::warning,
-       "action 40 (light lamp)", "which is no room: the player stays"},
+       action_field(40, action_line::DESTINATION), "which is no room: the player stays"},
       {"unwinnable", [](World& w) { w.actions[40].once_mark = "Y"; }, Severity::error,
-       "action 40 (light lamp)", "can never be won"},
+       action_field(40, action_line::ONCE_MARK), "can never be won"},
       {"no winning action", [](World& w) { w.actions[40] = Action{}; }, Severity::error,
-       "action 40", "has no command"},
+       action_field(40, action_line::COMMAND), "has no command"},
       {"colour out of range", [](World& w) { w.status_colour = 9; }, Severity::warning,
-       "the status colour", "shown as colour 1"},
-      {"empty message", [](World& w) { w.messages[5] = ""; }, Severity::warning, "message 5",
-       "no command matched is empty"},
+       STATUS_COLOUR_LINE, "shown as colour 1"},
+      {"empty message", [](World& w) { w.messages[5] = ""; }, Severity::warning, message_field(5),
+       "the message is empty"},
   };
-  const FileShape shape{GAME_FILE_LINES, 0, 0};
-  for (const CheckCase& c : cases) {
+  for (const GameCase& c : cases) {
     auto world = sound_game();
     c.change(*world);
-    const std::vector<Finding> findings = check_game(*world, shape);
-    std::string all;
-    for (const Finding& finding : findings) all += finding.where + ": " + finding.what + "\n";
-    ASSERT_EQ(findings.size(), 1u) << c.name << ":\n" << all;
+    const std::vector<Finding> findings = check_game(*world);
+    ASSERT_EQ(findings.size(), 1u) << c.name << ":\n" << all_of(findings, *world);
     EXPECT_EQ(findings[0].severity, c.severity) << c.name;
-    EXPECT_EQ(findings[0].where.substr(0, std::string_view(c.where).size()), c.where) << c.name;
+    EXPECT_EQ(findings[0].field, c.field)
+        << c.name << ": " << field_label(*world, findings[0].field);
     EXPECT_NE(findings[0].what.find(c.what), std::string::npos)
         << c.name << ": " << findings[0].what;
   }
 }
 
-TEST(MeasureFile, FindsLineEndsCtrlZAndLoneLineFeeds) {
-  testing::TempDir dir;
-  const struct {
-    const char* name;
-    std::string content;
-    FileShape shape;
-  } cases[] = {
-      {"crlf", "a\r\nb\r\n", {2, 0, 0}},
-      {"cr alone and an unended last line", "a\rb\rc", {3, 0, 0}},
-      {"lf alone", "a\nb\nc\n", {1, 1, 0}},
-      {"lone lf on line 2", "a\r\nb\nc\r\n", {2, 2, 0}},
-      {"ctrl z", "a\r\nb\x1a\r\nc\r\n", {2, 0, 2}},
+TEST(FieldLabel, NamesTheRecordAndTheField) {
+  auto world = sound_game();
+  EXPECT_EQ(field_label(*world, room_field(1, room_line::exit_action(8))),
+            "room 1 (Room 1), exit action out");
+  EXPECT_EQ(field_label(*world, item_field(1, item_line::PORTABLE_MARK)),
+            "item 1 (lamp), portable mark");
+  EXPECT_EQ(field_label(*world, action_field(40, action_line::place_need(8))),
+            "action 40 (light lamp), place need 8");
+  EXPECT_EQ(field_label(*world, action_field(3, action_line::DESTINATION)),
+            "action 3, destination");
+  EXPECT_EQ(field_label(*world, message_field(3)), "message 3 (answer when nothing can be taken)");
+  EXPECT_EQ(field_label(*world, STATUS_COLOUR_LINE), "the status colour");
+}
+
+// The sound game's file with the line at `line` (1-based) replaced.
+std::string sound_file_with(int line, std::string text) {
+  std::vector<std::string> lines = game_file_lines(*sound_game());
+  lines[line - 1] = std::move(text);
+  return game_file_text(lines);
+}
+
+struct FileCase {
+  const char* name;
+  std::string content;
+  long line;
+  Severity severity;
+  const char* label;  // the start of the field's label
+  std::string what;   // a part of the finding's text
+};
+
+// Everything the loader does without a word, found at its line.
+TEST(CheckFile, ReportsWhatTheLoaderDoesSilently) {
+  const int points = action_field(40, action_line::POINTS);
+  const int exit = room_field(1, room_line::exit(2));
+  const std::string blank_line_in_front = sound_file_with(exit, "\r\n0");
+  const std::string lone_lf = sound_file_with(3, "0\n");
+  const FileCase cases[] = {
+      {"three-digit points", sound_file_with(points, "300"), points, Severity::warning,
+       "action 40 (light lamp), points",
+       "\"300\" is longer than the two characters read: the "
+       "runner reads \"30\", so 30"},
+      {"negative two-digit points", sound_file_with(points, "-10"), points, Severity::warning,
+       "action 40", "reads \"-1\", so -1"},
+      {"a word as a short number", sound_file_with(points, "5x"), points, Severity::warning,
+       "action 40", "\"5x\" is not a number: the runner reads 0"},
+      {"a number past 16 bits", sound_file_with(exit, "99999"), exit, Severity::warning,
+       "room 1 (Room 1), exit south", "99999 does not fit in 16 bits: the runner uses -31073"},
+      {"more after the number", sound_file_with(exit, "1 2"), exit, Severity::warning, "room 1",
+       "only the first number of the line counts: \"2\" after it is ignored"},
+      {"a token past 32 characters", sound_file_with(exit, std::string(32, '0') + "7"), exit,
+       Severity::warning, "room 1", "the number has 33 characters: only the first 32"},
+      {"a long room name", sound_file_with(1, std::string(60, 'n')), 1, Severity::warning,
+       "room 1 (nnnn",
+       "the line has 60 characters and the field holds 40: the runner keeps \"" +
+           std::string(40, 'n') + "\""},
+      {"a long message", sound_file_with(message_field(1), std::string(400, 'm')), message_field(1),
+       Severity::warning, "message 1", "has 400 characters and the field holds 255"},
+      {"an escape in a name", sound_file_with(1, "Hall\x1b[2J"), 1, Severity::warning, "room 1",
+       "holds control character 27 at column 5"},
+      {"a lone line feed", lone_lf, 3, Severity::warning, "room 1 (Room 1), exit north",
+       "a line feed without a carriage return"},
+      {"a blank line before a number", blank_line_in_front, exit + 1, Severity::warning,
+       "room 1 (Room 1), exit south", "1 line end(s) before the number are skipped"},
+      {"lines after the last field", game_file_text(*sound_game()) + "more\r\n",
+       GAME_FILE_LINES + 1, Severity::warning, "the file", "goes on after its last field"},
+      {"a file that ends early", game_file_text(*sound_game()).substr(0, 700), 0, Severity::warning,
+       "", "of the 2346 a game has"},
+      {"character 26", sound_file_with(2, "Desc\x1aription"), 2, Severity::warning,
+       "room 1 (Room 1), exit north", "character 26 ends the data here"},
+      {"a malformed number stops the load", sound_file_with(exit, "3.5"), exit, Severity::error,
+       "room 1 (Room 1), exit south", "\"3.5\" is not a number: the runner stops loading here"},
   };
-  for (const auto& c : cases) {
-    const FileShape shape = measure_file(dir.write("F.QAV", c.content).string());
-    EXPECT_EQ(shape.lines, c.shape.lines) << c.name;
-    EXPECT_EQ(shape.lone_lf_line, c.shape.lone_lf_line) << c.name;
-    EXPECT_EQ(shape.ctrl_z_line, c.shape.ctrl_z_line) << c.name;
+  testing::TempDir dir;
+  for (const FileCase& c : cases) {
+    const auto path = dir.write("F.QAV", c.content).string();
+    const CheckedFile checked = check_file(path);
+    bool found = false;
+    for (const Finding& f : checked.findings) {
+      const std::string label = field_label(*checked.world, f.field);
+      if (f.what.find(c.what) == std::string::npos) continue;
+      found = true;
+      if (c.line != 0) {
+        EXPECT_EQ(f.line, c.line) << c.name;
+      }
+      EXPECT_EQ(f.severity, c.severity) << c.name;
+      EXPECT_EQ(label.substr(0, std::string_view(c.label).size()), c.label) << c.name;
+    }
+    EXPECT_TRUE(found) << c.name << ":\n" << all_of(checked.findings, *checked.world);
   }
 }
 
-TEST(CheckGame, TellsWhatTheFileShapeDoesToTheGame) {
-  const auto world = sound_game();
-  const auto only = [&](FileShape shape) {
-    const auto findings = check_game(*world, shape);
-    return findings.empty() ? std::string() : findings[0].what;
-  };
-  EXPECT_NE(only({1, 1, 0}).find("no CR line ends"), std::string::npos);
-  EXPECT_NE(only({700, 0, 0}).find("has 700 lines"), std::string::npos);
-  EXPECT_NE(only({GAME_FILE_LINES, 0, 12}).find("line 12 ends the data"), std::string::npos);
-  EXPECT_NE(only({GAME_FILE_LINES, 30, 0}).find("line 30 holds a line feed"), std::string::npos);
+TEST(CheckFile, ASoundFileHasNothingToReportAndEachFieldItsLine) {
+  testing::TempDir dir;
+  const CheckedFile checked =
+      check_file(dir.write("F.QAV", game_file_text(*sound_game())).string());
+  EXPECT_EQ(all_of(checked.findings, *checked.world), "");
+  EXPECT_FALSE(checked.failure);
+  for (int field = 1; field <= GAME_FILE_LINES; ++field)
+    ASSERT_EQ(checked.field_lines[field], field);
 }
 
-TEST(CheckOption, ExitsWithOneOnErrorsAndReportsEveryFinding) {
+TEST(CheckFile, AFileOfLineFeedsAloneIsOneLine) {
+  testing::TempDir dir;
+  const CheckedFile checked = check_file(dir.write("F.QAV", "Hall\nA hall.\n0\n").string());
+  ASSERT_FALSE(checked.findings.empty());
+  EXPECT_EQ(checked.findings[0].severity, Severity::error);
+  EXPECT_NE(checked.findings[0].what.find("no CR line ends"), std::string::npos);
+}
+
+TEST(FindingLine, ShowsGameTextsThroughTheCodePageAndNoControlCode) {
+  const Finding finding{Severity::error, 1, 7, "holds \"\x1b]0;title\x07\x7f\x82\""};
+  const std::string line = finding_line("A\x1b.QAV", 7, finding, "room 1 (\x1b[2J)");
+  EXPECT_EQ(line,
+            "A\\x1B.QAV:7: error: room 1 (\u2190[2J): holds \"\u2190]0;title\u2022\u2302\u00e9\"");
+}
+
+// The program's side: the exit code, the lines it prints, and reading the
+// file once from places that cannot be read twice.
+TEST(CheckCommand, ExitCodesAndOutput) {
   testing::TempDir dir;
   auto world = sound_game();
-  const auto sound = dir.write("SOUND.QAV", game_file_text(*world));
+  const auto sound = dir.write("SOUND.QAV", game_file_text(*world)).string();
   world->actions[40].once_mark = "";
-  const auto broken = dir.write("BROKEN.QAV", game_file_text(*world));
+  const auto broken = dir.write("BROKEN.QAV", game_file_text(*world)).string();
+  world->actions[40].once_mark = "N";
+  world->status_colour = 9;
+  const auto warned = dir.write("WARNED.QAV", game_file_text(*world)).string();
+  const auto stopped = dir.write("STOPPED.QAV", sound_file_with(5, "five")).string();
 
-  auto result = testing::run_program({"--check", sound.string()}, "");
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out, sound.string() + ": 0 errors, 0 warnings\n");
+  struct {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string out;
+  } cases[] = {
+      {{"check", sound}, 0, sound + ": 0 errors, 0 warnings\n"},
+      {{"--check", sound}, 0, sound + ": 0 errors, 0 warnings\n"},
+      {{"check", broken},
+       1,
+       broken +
+           ":2307: error: action 40 (light lamp), once mark: the once mark \"\" does not "
+           "begin with N: the winning action never becomes done, so the game can never be "
+           "won\n" +
+           broken + ": 1 error, 0 warnings\n"},
+      {{"check", warned}, 0, ""},
+      {{"check", "--strict", warned}, 1, ""},
+      {{"check", stopped},
+       106,
+       stopped +
+           ":5: error: room 1 (Room 1), exit east: \"five\" is not a number: the runner "
+           "stops loading here with run-time error 106\n" +
+           stopped + ": 1 error, 0 warnings\n"},
+      {{"check", dir.path / "NONE.QAV"}, 2, ""},
+      {{"check"}, 2, ""},
+  };
+  for (const auto& c : cases) {
+    const auto result = testing::run_program(c.arguments, "");
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.arguments.back() << result.err;
+    if (!c.out.empty()) {
+      EXPECT_EQ(result.out, c.out);
+    }
+  }
+  EXPECT_NE(
+      testing::run_program({"check", dir.path / "NONE.QAV"}, "").err.find("Runtime error 002"),
+      std::string::npos);
 
-  result = testing::run_program({"--check", broken.string()}, "");
-  EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.out.find(broken.string() + ": error: action 40 (light lamp): its once-mark"),
-            std::string::npos);
-  EXPECT_NE(result.out.find(": 1 error, 0 warnings\n"), std::string::npos);
+  // Game texts reach the terminal through the code page, never as controls.
+  const auto hostile = dir.write("HOSTILE.QAV", sound_file_with(1, "\x1b]0;title\x07\x1b[2J\x9b"));
+  const auto shown = testing::run_program({"check", hostile}, "");
+  EXPECT_NE(shown.out.find("room 1 (\u2190]0;title\u2022\u2190[2J\u00a2)"), std::string::npos)
+      << shown.out;
+  for (char c : shown.out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 32) << int(c);
+}
 
-  result = testing::run_program({"--check", (dir.path / "NONE.QAV").string()}, "");
-  EXPECT_EQ(result.exit_code, 2);
-  EXPECT_NE(result.err.find("Runtime error 002"), std::string::npos);
+TEST(CheckCommand, ReadsThePipeTheLetterCaseMatchAndTheNamedPipeOnce) {
+  testing::TempDir dir;
+  const std::string content = sound_file_with(1, std::string(45, 'n'));
+  dir.write("lower.qav", content);
+  const std::string expected =
+      ":1: warning: room 1 (" + std::string(40, 'n') + "), name: the line has 45 characters";
 
-  result = testing::run_program({"--check"}, "");
-  EXPECT_EQ(result.exit_code, 2);
+  auto result = testing::run_program({"check", "/dev/stdin"}, content);
+  EXPECT_NE(result.out.find("/dev/stdin" + expected), std::string::npos) << result.out;
+
+  const std::string upper = (dir.path / "LOWER.QAV").string();
+  result = testing::run_program({"check", upper}, "");
+  EXPECT_NE(result.out.find(upper + expected), std::string::npos) << result.out;
+
+  const std::string fifo = (dir.path / "FIFO.QAV").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::FILE* f = std::fopen(fifo.c_str(), "wb");
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+  });
+  result = testing::run_program({"check", fifo}, "");
+  writer.join();
+  EXPECT_NE(result.out.find(fifo + expected), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(": 0 errors, 2 warnings\n"), std::string::npos) << result.out;
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/commands.hpp"
+#include "gamefile/loader.hpp"
+#include "tools/checker.hpp"
+#include "tools/source_decompile.hpp"
+#include "tools/tool_files.hpp"
+
+namespace tamblewick {
+
+namespace {
+
+struct DecompileOptions {
+  std::string game;
+  std::string output;
+};
+
+int decompile_file(const DecompileOptions& options) {
+  const std::string name = escaped_name(options.game);
+  if (!options.output.empty() && same_file(options.game, options.output)) {
+    std::fprintf(stderr,
+                 "%s: error: the output would be the game file itself; name another with -o\n",
+                 name.c_str());
+    return 2;
+  }
+  auto world = std::make_unique<World>();
+  if (const int error = load_for_tool(options.game, *world); error != 0) return error;
+  const std::string source = decompile_game(*world, options.game);
+  if (options.output.empty()) {
+    std::fwrite(source.data(), 1, source.size(), stdout);
+    if (std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "%s: error: cannot write standard output: %s\n", name.c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
+    return 0;
+  }
+  PendingOutput pending = write_pending(options.output, source);
+  if (!pending.error.empty() || !commit(pending)) {
+    std::fprintf(stderr, "%s: error: cannot write: %s\n", escaped_name(options.output).c_str(),
+                 pending.error.c_str());
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void add_decompile_command(CLI::App& app, int& exit_code) {
+  auto* command = app.add_subcommand("decompile", "write the TOML source of a game file");
+  auto options = std::make_shared<DecompileOptions>();
+  command->add_option("GAME", options->game, "the game file, read once (a pipe will do)")
+      ->required();
+  command
+      ->add_option("-o,--output", options->output,
+                   "the source file to write (default: standard output)")
+      ->type_name("SOURCE");
+  command->footer(
+      "The source compiles back to a file that loads to the same game. "
+      "Exit code: 0 when written, 2 when the output cannot be written, the run-time error's "
+      "number when the game file cannot be loaded.");
+  command->callback([options, &exit_code] { exit_code = decompile_file(*options); });
+}
+
+}  // namespace tamblewick

@@ -1,0 +1,265 @@
+#include "tools/source_compile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/session.hpp"
+#include "world/file_layout.hpp"
+
+namespace tamblewick {
+namespace {
+
+// A small game that uses a little of everything; the cases below change it.
+const std::string BASE = R"(
+[game]
+status_colour = 3
+intro = "Hello."
+ending = "Bye."
+cannot_take = "No."
+cannot_examine = "Nothing."
+not_understood = "Eh?"
+
+[[rooms]]
+id = "hall"
+name = "Hall"
+description = "A hall."
+exits = { north = "attic", up = { to = "attic", open_when = "open_hatch" }, down = { to = "attic", closed_when = "open_hatch" } }
+
+[[rooms]]
+id = "attic"
+name = "Attic"
+description = "An attic."
+
+[[items]]
+id = "lamp"
+article = "a"
+noun = "lamp"
+at = "carried"
+portable = true
+examine = "A lamp."
+examine_done = "A lit lamp."
+examine_after = "win"
+
+[[items]]
+id = "rope"
+article = "the"
+noun = "rope"
+at = "attic"
+
+[[actions]]
+id = "open_hatch"
+command = "open hatch"
+undo_command = "close hatch"
+room = "hall"
+response = "It opens."
+points = -3
+once = true
+places = { rope = "hall" }
+needs_items = { lamp = "carried" }
+
+[[actions]]
+id = "win"
+slot = 40
+command = "pull rope"
+room = "any"
+response = "Done."
+points = 99
+once = true
+needs_done = { open_hatch = true }
+trigger = { when = "open_hatch", done = true, places = { lamp = "nowhere" } }
+destination = "attic"
+)";
+
+std::string replaced(std::string text, std::string_view old, std::string_view by) {
+  const std::size_t at = text.find(old);
+  EXPECT_NE(at, std::string::npos) << old;
+  if (at != std::string::npos) text.replace(at, old.size(), by);
+  return text;
+}
+
+std::vector<std::string> lines_of(const std::string& source) {
+  const CompiledSource compiled = compile_source(source);
+  for (const SourceMessage& m : compiled.messages) ADD_FAILURE() << m.place.line << ": " << m.what;
+  return compiled.lines;
+}
+
+std::vector<std::string> record(const std::vector<std::string>& lines, int first, int count) {
+  return {lines.begin() + first - 1, lines.begin() + first - 1 + count};
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(CompileSource, WritesEveryRecordInItsLines) {
+  const Lines lines = lines_of(BASE);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(GAME_FILE_LINES));
+  EXPECT_EQ(record(lines, message_field(1), 6),
+            (Lines{"Hello.", "Bye.", "No.", "Nothing.", "Eh?", "3"}));
+  // north, south, east, west, up, down, in, out: rooms, gates, states
+  EXPECT_EQ(record(lines, room_field(1, 1), ROOM_LINES),
+            (Lines{"Hall", "A hall.", "2", "0", "0", "0", "2", "2", "0", "0", "0", "0", "0",
+                   "0",    "1",       "1", "0", "0", "0", "0", "0", "0", "1", "0", "0", "0"}));
+  Lines empty_room(2, "");
+  empty_room.insert(empty_room.end(), 24, "0");
+  EXPECT_EQ(record(lines, room_field(3, 1), ROOM_LINES), empty_room);
+  EXPECT_EQ(record(lines, item_field(1, 1), ITEM_LINES),
+            (Lines{"a", "lamp", "21", "A lit lamp.", "A lamp.", "D", "40"}));
+  EXPECT_EQ(record(lines, item_field(2, 1), ITEM_LINES),
+            (Lines{"the", "rope", "2", "", "", "F", "0"}));
+  // groups of place_effect, state_need, place_need, state_effect
+  const Lines hatch = record(lines, action_field(1, 1), ACTION_LINES);
+  EXPECT_EQ(Lines(hatch.begin(), hatch.begin() + 17),
+            (Lines{"open hatch", "", "close hatch", "1", "It opens.", "", "", "-3", "N", "2", "0",
+                   "1", "0", "1", "0", "21", "0"}));
+  const Lines win = record(lines, action_field(40, 1), ACTION_LINES);
+  EXPECT_EQ(Lines(win.begin(), win.begin() + 4), (Lines{"pull rope", "", "", "21"}));
+  EXPECT_EQ(
+      Lines(win.begin() + 9, win.begin() + 25),
+      (Lines{"0", "1", "0", "1", "0", "1", "0", "1", "0", "0", "0", "1", "0", "0", "0", "0"}));
+  EXPECT_EQ(win[41], "2");
+  EXPECT_EQ(lines[action_field(2, 1) - 1], "");
+}
+
+TEST(CompileSource, WritesNumbersThatNameNothingAndExactTexts) {
+  std::string source =
+      replaced(BASE, "exits = { north = \"attic\",",
+               "exits = { east = { to = 0, gate = 45, gate_state = 7 }, north = 33,");
+  source = replaced(source, "portable = true", "portable_mark = \"d\"");
+  source = replaced(source, "once = true\nplaces", "once_mark = \"nope\"\nplaces");
+  source = replaced(source, "places = { rope = \"hall\" }",
+                    "place_effect = [0, 5, 25, 21]\nstate_need = [0, 0, 0, 0, 0, 0, 4, -9]");
+  source = replaced(source, "description = \"A hall.\"",
+                    "description = { exact = \"A  hall. \\u0001\\t\" }");
+  const Lines lines = lines_of(source);
+  ASSERT_FALSE(lines.empty());
+  const Lines hall = record(lines, room_field(1, 1), ROOM_LINES);
+  EXPECT_EQ(hall[1], "A  hall. \x01\t");
+  EXPECT_EQ(hall[room_line::exit(1) - 1], "33");
+  EXPECT_EQ(hall[room_line::exit(3) - 1], "0");
+  EXPECT_EQ(hall[room_line::exit_action(3) - 1], "45");
+  EXPECT_EQ(hall[room_line::exit_state(3) - 1], "7");
+  EXPECT_EQ(lines[item_field(1, item_line::PORTABLE_MARK) - 1], "d");
+  const Lines hatch = record(lines, action_field(1, 1), ACTION_LINES);
+  EXPECT_EQ(hatch[action_line::ONCE_MARK - 1], "nope");
+  EXPECT_EQ(hatch[action_line::place_effect(2) - 1], "5");
+  EXPECT_EQ(hatch[action_line::place_effect(3) - 1], "25");
+  EXPECT_EQ(hatch[action_line::place_effect(4) - 1], "21");
+  EXPECT_EQ(hatch[action_line::state_need(7) - 1], "4");
+  EXPECT_EQ(hatch[action_line::state_need(8) - 1], "-9");
+}
+
+TEST(LayOut, BreaksBetweenWordsAtTheRowEnds) {
+  const std::string short_text =
+      "word word word word word word word word word word word word "
+      "word word word end";  // 78 characters
+  EXPECT_EQ(lay_out(short_text), short_text);
+  std::string text;
+  for (int n = 0; n < 60; ++n)
+    text += (n ? " w" : "w") + std::string(static_cast<std::size_t>(n % 7 + 1), '1');
+  const std::string laid = lay_out(text);
+  std::string words;
+  for (std::size_t at = 0; at < laid.size(); at += 80) {
+    const std::string row = laid.substr(at, 80);
+    EXPECT_NE(row.front(), ' ');
+    EXPECT_LE(row.find_last_not_of(' '), 78u) << row;  // at most 79 characters shown
+    if (at + 80 < laid.size()) {
+      EXPECT_TRUE(row.back() == ' ' || laid[at + 80] == ' ');
+    }
+    if (!words.empty()) words += ' ';
+    words += row.substr(0, row.find_last_not_of(' ') + 1);
+  }
+  EXPECT_EQ(words, text);
+
+  const std::string long_text = "The " + [] {
+    std::string very;
+    for (int i = 0; i < 20; ++i) very += "very ";
+    return very;
+  }() + "end.";
+  const Lines lines =
+      lines_of(replaced(BASE, "description = \"A hall.\"", "description = \"" + long_text + "\""));
+  EXPECT_EQ(lines[room_field(1, room_line::DESCRIPTION) - 1], lay_out(long_text));
+  EXPECT_EQ(lines[room_field(1, room_line::DESCRIPTION) - 1].substr(80, 5), "very ");
+}
+
+struct Refusal {
+  std::string old_text;
+  std::string new_text;
+  std::string complaint;  // part of the message
+  long line;              // where it points; 0 when not checked
+  long column;
+};
+
+TEST(CompileSource, RefusesWhatAGameFileCannotHoldAndSaysWhere) {
+  const Refusal cases[] = {
+      {"description = \"A hall.\"", "description = \"A\\rhall.\"", "carriage return", 13, 15},
+      {"intro = \"Hello.\"", "intro = \"Hello.\\u001a\"", "character 26", 4, 9},
+      {"response = \"Done.\"", "response = \"Snowman \\u2603\"", "code page 437", 0, 0},
+      {"points = 99", "points = 100", "points = 100 does not fit a two-character field", 54, 10},
+      {"points = -3", "points = -10", "two-character field", 0, 0},
+      {"status_colour = 3", "status_colour = 70000", "not a 16-bit number", 3, 17},
+      {"name = \"Hall\"", "name = \"" + std::string(41, 'H') + "\"",
+       "has 41 characters; the field holds 40", 0, 0},
+      {"noun = \"lamp\"", "noun = \"" + std::string(21, 'l') + "\"", "the field holds 20", 0, 0},
+      {"response = \"Done.\"",
+       "response = \"" +
+           [] {
+             std::string t;
+             for (int i = 0; i < 130; ++i) t += "d ";
+             return t;
+           }() +
+           "\"",
+       "once laid out; the field holds 255", 0, 0},
+      {"at = \"attic\"", "at = \"cellar\"", "\"cellar\" is no room", 35, 6},
+      {"examine_after = \"win\"", "examine_after = \"lose\"", "\"lose\" is no action", 0, 0},
+      {"places = { rope = \"hall\" }", "places = { rop = \"hall\" }", "\"rop\" is no item", 45, 12},
+      {"exits = { north = \"attic\",", "exits = { northeast = \"attic\",", "is no direction", 0, 0},
+      {"open_when = \"open_hatch\"", "open_when = \"open_hatch\", closed_when = \"win\"",
+       "give one of open_when, closed_when and gate", 0, 0},
+      {"id = \"rope\"", "id = \"lamp\"", "item id \"lamp\" is used twice", 0, 0},
+      {"id = \"attic\"", "id = \"carried\"", "cannot be a room's id", 0, 0},
+      {"slot = 40", "slot = 41", "slot must be a free number from 1 to 40", 0, 0},
+      {"needs_items = { lamp = \"carried\" }",
+       "needs_items = { lamp = \"carried\", rope = \"hall\", a = \"hall\", b = \"hall\", c = \"x\" "
+       "}",
+       "at most 4 fit", 0, 0},
+      {"needs_done = { open_hatch = true }", "needs_done = { open_hatch = \"yes\" }",
+       "must be a whole number", 0, 0},
+      {"portable = true", "portable = \"yes\"", "true or false", 0, 0},
+      {"places = { rope = \"hall\" }", "places = { rope = \"hall\" }\nplace_effect = [1, 2]",
+       "give places or place_effect, not both", 0, 0},
+      {"noun = \"rope\"", "nuon = \"rope\"", "unknown key \"nuon\" in an item", 34, 1},
+      {"[game]", "[game", "", 2, 6},
+  };
+  for (const Refusal& c : cases) {
+    const CompiledSource compiled = compile_source(replaced(BASE, c.old_text, c.new_text));
+    EXPECT_TRUE(compiled.failed()) << c.new_text;
+    const auto found = std::find_if(
+        compiled.messages.begin(), compiled.messages.end(),
+        [&](const SourceMessage& m) { return m.what.find(c.complaint) != std::string::npos; });
+    ASSERT_NE(found, compiled.messages.end())
+        << c.new_text << ": " << (compiled.messages.empty() ? "" : compiled.messages[0].what);
+    const SourceMessage& first = *found;
+    EXPECT_EQ(first.severity, Severity::error);
+    if (c.line != 0) {
+      EXPECT_EQ(first.place.line, c.line) << c.new_text << ": " << first.what;
+      EXPECT_EQ(first.place.column, c.column) << c.new_text << ": " << first.what;
+    }
+  }
+}
+
+TEST(CompileSource, RefusesAFileThatIsNotUtf8WithItsPlace) {
+  const CompiledSource compiled = compile_source("[game]\nintro = \"caf\xe9\"\n");
+  ASSERT_EQ(compiled.messages.size(), 1u);
+  EXPECT_NE(compiled.messages[0].what.find("utf-8"), std::string::npos)
+      << compiled.messages[0].what;
+  EXPECT_EQ(compiled.messages[0].place.line, 2);
+}
+
+TEST(CompileSource, MapsCodePage437AndControlCharacters) {
+  const Lines lines = lines_of(
+      replaced(BASE, "intro = \"Hello.\"", "intro = \"caf\u00e9 \u2592\u263a \\u0000\\u007f\\n\""));
+  EXPECT_EQ(lines[message_field(1) - 1], std::string("caf\x82 \xb1\x01 ") + '\0' + "\x7f\n");
+}
+
+}  // namespace
+}  // namespace tamblewick
