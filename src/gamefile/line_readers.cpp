@@ -73,6 +73,7 @@ Number read_integer_line(TextFile& file) {
   }
   if (c == END_OF_DATA) return 0;
 
+  const int line = file.line;
   Text<TOKEN_LIMIT> token;
   while (c != END_OF_DATA && c > ' ') {
     token.append(static_cast<char>(c));  // beyond the limit: consumed and dropped
@@ -80,7 +81,12 @@ Number read_integer_line(TextFile& file) {
     c = peek_char(file);
   }
   const std::optional<Number> value = parse_number(token.view());
-  if (!value) throw RunTimeError{ERROR_BAD_NUMBER, SITE_FILE_NUMBER};
+  if (!value) {
+    RunTimeError error{ERROR_BAD_NUMBER, SITE_FILE_NUMBER};
+    error.file_line = line;
+    error.text = token;
+    throw error;
+  }
   skip_rest_of_line(file);
   return *value;
 }

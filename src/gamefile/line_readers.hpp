@@ -9,9 +9,6 @@
 
 namespace tamblewick {
 
-inline constexpr int CR = 13;
-inline constexpr int LF = 10;
-
 // The number syntax of game files: an optional sign, then decimal digits
 // (at most 31 bits of magnitude) or "$" and hexadecimal digits (at most 32
 // bits). The result is the low 16 bits of the value; nothing else may follow.
@@ -39,7 +36,8 @@ Text<N> read_text_line(TextFile& file) {
 }
 
 // The first number token from here on, across blank lines; the rest of its
-// line is skipped. A token that is not a number throws run-time error 106.
+// line is skipped. A token that is not a number throws run-time error 106,
+// naming the token and its line.
 Number read_integer_line(TextFile& file);
 
 // The first two characters of a line as a number, 0 when they are none.

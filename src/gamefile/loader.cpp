@@ -3,6 +3,8 @@
 #include "gamefile/line_readers.hpp"
 #include "gamefile/text_file.hpp"
 
+#include <string>
+
 namespace tamblewick {
 
 namespace {
@@ -10,12 +12,26 @@ namespace {
 // Numbers are stored as read, whatever they name: the rules that use a
 // number as a room, item or action test it first (Table::names).
 
-void read_room(TextFile& file, Room& room) {
+// An integer line of a room; a malformed one is named in the error.
+Number read_exit_field(TextFile& file, int room, int direction, std::string_view of_exit) {
+  try {
+    return read_integer_line(file);
+  } catch (RunTimeError& error) {
+    error.field = "room " + std::to_string(room) + ", exit " +
+                  std::string(DIRECTIONS[static_cast<std::size_t>(direction - 1)].word) +
+                  std::string(of_exit);
+    throw;
+  }
+}
+
+void read_room(TextFile& file, int number, Room& room) {
   room.name = read_text_line<40>(file);
   room.description = read_text_line<255>(file);
-  for (Number& exit : room.exit) exit = read_integer_line(file);
-  for (Number& action : room.exit_action) action = read_integer_line(file);
-  for (Number& state : room.exit_state) state = read_integer_line(file);
+  for (int d = 1; d <= DIRECTION_COUNT; ++d) room.exit[d] = read_exit_field(file, number, d, "");
+  for (int d = 1; d <= DIRECTION_COUNT; ++d)
+    room.exit_action[d] = read_exit_field(file, number, d, "'s action");
+  for (int d = 1; d <= DIRECTION_COUNT; ++d)
+    room.exit_state[d] = read_exit_field(file, number, d, "'s state");
 }
 
 void read_item(TextFile& file, Item& item) {
@@ -54,26 +70,32 @@ void read_action(TextFile& file, Action& action) {
   action.destination = read_short_number(file);
 }
 
-// Closes the file however the load ends, so a stopped load leaves nothing open.
-struct OpenFile {
-  TextFile file;
-  ~OpenFile() {
-    if (file.handle != nullptr) std::fclose(file.handle);
+void read_records(TextFile& file, World& world) {
+  for (int r = 1; r <= ROOM_COUNT; ++r) read_room(file, r, world.rooms[r]);
+  for (Item& item : world.items) read_item(file, item);
+  for (Action& action : world.actions) read_action(file, action);
+  for (Text<255>& message : world.messages) message = read_text_line<255>(file);
+  try {
+    world.status_colour = read_integer_line(file);
+  } catch (RunTimeError& error) {
+    error.field = "status colour";
+    throw;
   }
-};
+}
 
 }  // namespace
 
 void load_game(std::string_view file_name, World& world) {
-  OpenFile open;
+  OpenTextFile open;  // closed however the load ends
   TextFile& file = open.file;
-  open_text_file(file, file_name);
-  for (Room& room : world.rooms) read_room(file, room);
-  for (Item& item : world.items) read_item(file, item);
-  for (Action& action : world.actions) read_action(file, action);
-  for (Text<255>& message : world.messages) message = read_text_line<255>(file);
-  world.status_colour = read_integer_line(file);
-  close_file(file);
+  try {
+    open_text_file(file, file_name);
+    read_records(file, world);
+    close_file(file);
+  } catch (RunTimeError& error) {
+    if (error.file.empty()) error.file = file_name;
+    throw;
+  }
 }
 
 }  // namespace tamblewick
