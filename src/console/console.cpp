@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/cp437.hpp"
+#include "console/stop_request.hpp"
 
 namespace tamblewick {
 
@@ -32,6 +33,7 @@ void send_row(Console& console, int screen_row) {
   }
   if (!console.rows.write_row(console.rows.context, std::string_view(utf8, size))) {
     stream.broken = true;
+    check_for_stop();  // a signal that cut the write short ends the run as the signal does
     fail(console, ERROR_OUTPUT, SITE_OUTPUT);
   }
 }

@@ -1,4 +1,4 @@
-#include "terminal/terminal_keys.hpp"
+#include "console/key_decoding.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ struct KeyCase {
   std::size_t length;
 };
 
-TEST(TerminalKeys, DecodesTheFirstKeyOfWhatTheTerminalSent) {
+TEST(KeyDecoding, DecodesTheFirstKeyOfWhatTheTerminalSent) {
   const KeyCase cases[] = {
       {"a", true, 'a', 1},
       {"\r", true, KEY_ENTER, 1},  // Enter is not held back for an LF
@@ -52,22 +52,22 @@ TEST(TerminalKeys, DecodesTheFirstKeyOfWhatTheTerminalSent) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
-    const TerminalKey key = decode_terminal_key(c.bytes, c.more_may_follow);
+    const DecodedKey key = decode_key(c.bytes, c.more_may_follow);
     EXPECT_EQ(key.key, c.key);
     EXPECT_EQ(key.length, c.length);
   }
 }
 
-TEST(TerminalKeys, WaitsForTheRestOfAKeyCutOffAtTheEnd) {
+TEST(KeyDecoding, WaitsForTheRestOfAKeyCutOffAtTheEnd) {
   for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\xc3", "\xe2\x96"}) {
     SCOPED_TRACE(::testing::PrintToString(bytes));
-    EXPECT_EQ(decode_terminal_key(bytes, true).length, 0u);
+    EXPECT_EQ(decode_key(bytes, true).length, 0u);
   }
 }
 
-TEST(TerminalKeys, CutsOffAnEndlessEscapeSequence) {
+TEST(KeyDecoding, CutsOffAnEndlessEscapeSequence) {
   const std::string endless = "\x1b[" + std::string(60, '1');
-  const TerminalKey key = decode_terminal_key(endless, true);
+  const DecodedKey key = decode_key(endless, true);
   EXPECT_EQ(key.key, KEY_OTHER);
   EXPECT_GT(key.length, 0u);
   EXPECT_LT(key.length, endless.size());
