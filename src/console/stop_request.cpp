@@ -26,12 +26,12 @@ void set_stop_check(StopCheck check) noexcept {
 }
 
 void check_for_stop() {
+  if (front_end_check.check != nullptr) front_end_check.check(front_end_check.context);
   const int exit_code = requested_exit_code;
   if (exit_code >= 0) {
     requested_exit_code = -1;
     throw Stop{exit_code, {}, {}};
   }
-  if (front_end_check.check != nullptr) front_end_check.check(front_end_check.context);
 }
 
 int exit_code_of_signal(int signal_number) noexcept {

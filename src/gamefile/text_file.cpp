@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -29,7 +30,7 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 // Game files come from systems whose file names ignore letter case: the
-// files of the folder whose names match, in the folder's order.
+// files of the folder whose names match, in the order of their names.
 std::vector<std::filesystem::path> find_ignoring_case(const std::string& name) {
   namespace fs = std::filesystem;
   const fs::path path(name);
@@ -40,6 +41,7 @@ std::vector<std::filesystem::path> find_ignoring_case(const std::string& name) {
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     if (same_ignoring_case(it->path().filename().string(), wanted)) found.push_back(it->path());
   }
+  std::sort(found.begin(), found.end());
   return found;
 }
 

@@ -58,6 +58,26 @@ TEST(KeyDecoding, DecodesTheFirstKeyOfWhatTheTerminalSent) {
   }
 }
 
+// Keys written as bytes (headless play): ESC is Escape at once, and what
+// follows it is typed; the rest decodes as a terminal's keys do.
+TEST(KeyDecoding, TypedBytesTakeEscapeAloneAndTypeWhatFollows) {
+  const KeyCase cases[] = {
+      {"\x1b[A", true, KEY_ESCAPE, 1},
+      {"\x1b", true, KEY_ESCAPE, 1},  // nothing is waited for
+      {"\x1bOA", false, KEY_ESCAPE, 1},
+      {"[A", true, '[', 1},
+      {"\r\n", true, KEY_ENTER, 2},
+      {"\xc3\xa9", true, 0x82, 2},
+      {"\xc3", true, KEY_NONE, 0},  // the rest of a character is waited for
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    const DecodedKey key = decode_key(c.bytes, c.more_may_follow, Escapes::typed);
+    EXPECT_EQ(key.key, c.key);
+    EXPECT_EQ(key.length, c.length);
+  }
+}
+
 TEST(KeyDecoding, WaitsForTheRestOfAKeyCutOffAtTheEnd) {
   for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\xc3", "\xe2\x96"}) {
     SCOPED_TRACE(::testing::PrintToString(bytes));
