@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -188,7 +187,7 @@ bool open_transcript(const PlayOptions& options, Outputs& outputs) {
   outputs.transcript = std::fopen(options.transcript.c_str(), "ae");
   if (outputs.transcript == nullptr) {
     std::fprintf(stderr, "tamblewick: %s: cannot open the transcript: %s\n",
-                 options.transcript.c_str(), std::strerror(errno));
+                 options.transcript.c_str(), system_error_words(errno).c_str());
     return false;
   }
   outputs.transcript_name = options.transcript;

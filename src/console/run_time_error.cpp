@@ -6,10 +6,9 @@
 
 namespace tamblewick {
 
-namespace {
+namespace {}  // namespace
 
-// The system's text for an error number, as a clause: "no space left on device".
-std::string system_words(int error_number) {
+std::string system_error_words(int error_number) {
   switch (error_number) {
     case ENOENT:
       return "no such file";
@@ -24,6 +23,8 @@ std::string system_words(int error_number) {
   return words;
 }
 
+namespace {
+
 std::string reason_of(const RunTimeError& error) {
   if (!error.reason.empty()) return std::string(error.reason.view());
   switch (error.number) {
@@ -33,9 +34,9 @@ std::string reason_of(const RunTimeError& error) {
       return "the keys ran out while " +
              std::string(error.field.empty() ? "a line" : error.field.view()) + " was awaited";
     case ERROR_OUTPUT:
-      return system_words(error.system_error != 0 ? error.system_error : EIO);
+      return system_error_words(error.system_error != 0 ? error.system_error : EIO);
     default:
-      return system_words(error.system_error != 0 ? error.system_error : error.number);
+      return system_error_words(error.system_error != 0 ? error.system_error : error.number);
   }
 }
 

@@ -52,4 +52,8 @@ struct RunTimeError {
 // is not a number`, `nosuch.QAV: no such file`.
 std::string describe(const RunTimeError& error);
 
+// The system's error number as words in the same style: "no such file",
+// "permission denied".
+std::string system_error_words(int error_number);
+
 }  // namespace tamblewick
