@@ -50,12 +50,23 @@ void wake() {
   errno = saved;
 }
 
+// Output paused with Ctrl-S would hold the run at its next write (ncurses
+// writes again when a signal cuts a write short), and the run could not
+// reach the place where it stops. Turning off XON/XOFF lets the output go
+// on; the terminal's own modes come back as the run ends.
+void let_paused_output_go_on() {
+  termios modes{};
+  if (paused_output_fd < 0 || ::tcgetattr(paused_output_fd, &modes) != 0) return;
+  if ((modes.c_iflag & IXON) == 0) return;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  ::tcsetattr(paused_output_fd, TCSANOW, &modes);
+}
+
 void on_stop_signal(int number) {
+  const int saved = errno;
   request_stop(exit_code_of_signal(number));
-  // Output paused with Ctrl-S would hold the run at its next write, and
-  // ncurses waits out interrupted writes: the output goes on, so that the
-  // run reaches the place where it stops.
-  if (paused_output_fd >= 0) ::tcflow(paused_output_fd, TCOON);
+  let_paused_output_go_on();
+  errno = saved;
   wake();
 }
 
