@@ -22,9 +22,9 @@ void BM_TakeAndDropEverything(benchmark::State& state) {
     item.location = 1;
   }
   for (auto _ : state) {
-    world->handled = 0;
+    world->handled = false;
     run_builtin_commands(*console, *world, Text<40>("get all"));
-    world->handled = 0;
+    world->handled = false;
     run_builtin_commands(*console, *world, Text<40>("drop all"));
     benchmark::ClobberMemory();
   }

@@ -126,6 +126,7 @@ void BM_HeadlessTurn(benchmark::State& state) {
   console->keyboard = Keyboard{repeat_key, &keys};
   const long before = allocations;
   for (auto _ : state) play_turn(*console, *world);
+  if (allocations != before) state.SkipWithError("a turn allocated memory");
   state.counters["allocations_per_turn"] = benchmark::Counter(
       static_cast<double>(allocations - before) / static_cast<double>(state.iterations()));
 }

@@ -6,8 +6,25 @@
 
 function(tamblewick_layer name)
   cmake_parse_arguments(PARSE_ARGV 1 LAYER "" "" "USES")
+  tamblewick_layer_reach(${name} USES ${LAYER_USES})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
   list(FILTER sources EXCLUDE REGEX ".*/main\\.cpp$")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${LAYER_USES})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${LAYER_USES})
+  endif()
+endfunction()
+
+# Records a layer and what it may include without building it: for a layer
+# that only some builds make (the browser page needs Emscripten), so that
+# its includes are checked in every build.
+function(tamblewick_layer_reach name)
+  cmake_parse_arguments(PARSE_ARGV 1 LAYER "" "" "USES")
   set(reach ${name})
   foreach(lower IN LISTS LAYER_USES)
     get_property(lower_reach GLOBAL PROPERTY tamblewick_reach_${lower} SET)
@@ -20,16 +37,6 @@ function(tamblewick_layer name)
   list(REMOVE_DUPLICATES reach)
   set_property(GLOBAL PROPERTY tamblewick_reach_${name} ${reach})
   set_property(GLOBAL APPEND PROPERTY tamblewick_layers ${name})
-
-  if(sources)
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC ${LAYER_USES})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} INTERFACE ${LAYER_USES})
-  endif()
 endfunction()
 
 # Writes, for the include check, each layer with the folders it may include.

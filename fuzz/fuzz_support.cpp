@@ -19,15 +19,10 @@ std::string numbered(std::string_view what, int number, Number value) {
 }
 
 std::string broken_world_invariant(const World& world) {
-  for (int i = 1; i <= ITEM_COUNT; ++i) {
-    if (!is_flag(world.items[i].carried))
-      return numbered("carried of item", i, world.items[i].carried);
-  }
   for (int a = 1; a <= ACTION_COUNT; ++a) {
     if (!is_flag(world.actions[a].done))
       return numbered("done of action", a, world.actions[a].done);
   }
-  if (!is_flag(world.handled)) return "handled is " + std::to_string(world.handled);
   if (!World::Rooms::names(world.current_room)) {
     return "current_room is " + std::to_string(world.current_room);
   }

@@ -23,12 +23,11 @@ void require(bool condition, const char* what) {
 
 void check_loaded(const World& world) {
   for (const Item& item : world.items) {
-    require(item.carried == 0 || item.carried == 1, "carried is not a flag");
-    require(item.carried == 0 || item.location == 0, "a carried item lies in a room");
+    require(!item.carried || item.location == 0, "a carried item lies in a room");
     require(item.article.size() >= 1, "an article lacks its blank");
   }
   for (const Action& action : world.actions) require(action.done == 0, "an action starts done");
-  require(world.current_room == 1 && world.score == 0 && world.moves == 0 && world.handled == 0 &&
+  require(world.current_room == 1 && world.score == 0 && world.moves == 0 && !world.handled &&
               world.command_line.empty(),
           "the play state was touched");
 }

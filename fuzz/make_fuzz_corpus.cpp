@@ -57,7 +57,7 @@ std::unique_ptr<World> house_game() {
   w.items[1].examine_action = 2;
   set_item(w.items[2], "the ", "table", 2, "A heavy table.", "F");
   set_item(w.items[3], "a ", "key", 0, "A small key.", "d");
-  w.items[3].carried = 1;
+  w.items[3].carried = true;
   Action& open = w.actions[1];
   open.command = "open door";
   open.alt_command = "unlock door";
@@ -109,8 +109,8 @@ std::unique_ptr<World> hostile_numbers_game() {
     item.noun = "thing";
     item.portable_mark = "D";
     item.location = next();
-    item.carried = item.location == CARRIED ? 1 : 0;
-    if (item.carried == 1) item.location = 0;
+    item.carried = item.location == CARRIED;
+    if (item.carried) item.location = 0;
     item.examine_action = next();
   }
   for (Action& action : w.actions) {

@@ -9,6 +9,7 @@
 # $FUZZ_BUILD_DIR/artifacts/<target>/. Exits with 1 when any target crashed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh" fuzz
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
 shift || true

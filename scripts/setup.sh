@@ -37,6 +37,9 @@ for task in "${@:-play}"; do
     fuzz) need "for the fuzz targets" clang "$(clang_runtime)" ;;
     web)
       need "to build and test the browser page" emscripten chromium
+      need "to cut the page's font from DejaVu Sans Mono" fonts-dejavu-core python3-fonttools \
+        python3-brotli
+      need "to serve the page (web.sh --serve)" python3
       command -v npm >/dev/null || need "to fetch the browser test's driver" nodejs npm ;;
     *) echo "setup.sh: unknown task '$task' (play, test, fuzz or web)" >&2; exit 2 ;;
   esac

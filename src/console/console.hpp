@@ -45,7 +45,6 @@ inline constexpr int HISTORY_SIZE = 32;
 struct History {
   std::array<Text<INPUT_LIMIT>, HISTORY_SIZE> lines{};
   int count = 0;  // lines held, at most HISTORY_SIZE
-  int newest = -1;
 };
 
 // The stream keeps track of which rows were written since they were last

@@ -19,11 +19,7 @@ constexpr int FILE_NAME_COLUMN = 24;  // the first underscore
 constexpr int FILE_NAME_ROW = 5;
 
 bool is_direction_letter(const Text<40>& command) {
-  if (command.size() != 1) return false;
-  for (const Direction& direction : DIRECTIONS) {
-    if (command[0] == direction.letter) return true;
-  }
-  return false;
+  return command.size() == 1 && direction_with_letter(command[0]) != 0;
 }
 
 }  // namespace
@@ -65,26 +61,22 @@ void show_introduction(Console& console, const World& world) {
 }
 
 void normalise_direction(Text<40>& command_line) {
-  for (const Direction& direction : DIRECTIONS) {
-    if (command_line == direction.word) {
-      command_line.assign(std::string_view(&direction.letter, 1));
-      return;
-    }
-  }
+  const int direction = direction_with_word(command_line.view());
+  if (direction != 0) command_line.assign(std::string_view(&DIRECTIONS[direction - 1].letter, 1));
 }
 
 void play_turn(Console& console, World& world) {
   prompt_for_command(console, world);
   world.moves = add_within_limits(world.moves, 1);
-  world.handled = 0;
+  world.handled = false;
   run_builtin_commands(console, world, world.command_line);
   run_actions(console, world, world.command_line);
   normalise_direction(world.command_line);
   if (is_direction_letter(world.command_line)) {
-    if (world.handled == 0) move_player(console, world);
-    world.handled = 1;
+    if (!world.handled) move_player(console, world);
+    world.handled = true;
   }
-  if (world.handled == 0) print_line(console, world.messages[MESSAGE_NOT_UNDERSTOOD].view());
+  if (!world.handled) print_line(console, world.messages[MESSAGE_NOT_UNDERSTOOD].view());
 }
 
 void load_game(Console& console, std::string_view file_name, World& world) {

@@ -39,10 +39,10 @@ void read_item(TextFile& file, Item& item) {
   item.article.append(' ');
   item.noun = read_text_line<20>(file);
   item.location = read_short_number(file);
-  item.carried = 0;
+  item.carried = false;
   if (item.location == CARRIED) {
     item.location = 0;
-    item.carried = 1;
+    item.carried = true;
   }
   item.examine_text_done = read_text_line<255>(file);
   item.examine_text = read_text_line<255>(file);

@@ -32,7 +32,7 @@ std::vector<std::string> game_file_lines(const World& world) {
   for (const Item& item : world.items) {
     add(lines, article_on_file(item));
     add(lines, item.noun.view());
-    add(lines, item.carried == 1 ? CARRIED : item.location);
+    add(lines, item.carried ? CARRIED : item.location);
     add(lines, item.examine_text_done.view());
     add(lines, item.examine_text.view());
     add(lines, item.portable_mark.view());

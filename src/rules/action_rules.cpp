@@ -32,7 +32,7 @@ bool is_action_pair(Pair pair) {
 
 void answer(Console& console, World& world, std::string_view text) {
   print_line(console, text);
-  world.handled = 1;
+  world.handled = true;
 }
 
 // The whole command, as typed; an empty command is no phrase at all.
@@ -45,12 +45,12 @@ bool attempts(const Text<40>& command, const Action& action) {
 }
 
 bool within_reach(const World& world, const Action& action) {
-  return action.room == CARRIED || action.room == world.current_room;
+  return action.room == ANY_ROOM || action.room == world.current_room;
 }
 
 bool item_is_at(const World& world, Pair need) {
   const Item& item = world.items[need.first];
-  if (need.second == CARRIED) return item.carried == 1;
+  if (need.second == CARRIED) return item.carried;
   return item.location == need.second;
 }
 
@@ -79,17 +79,13 @@ void place_item(World& world, Pair placement) {
 
 void mark_carried_items(World& world) {
   for (Item& item : world.items) {
-    if (item.location == CARRIED) item.carried = 1;
+    if (item.location == CARRIED) item.carried = true;
   }
 }
 
 bool trigger_fires(const World& world, const Action& action) {
   const Pair trigger = pair_at(action.state_effect, 1);
   return is_action_pair(trigger) && world.actions[trigger.first].done == trigger.second;
-}
-
-bool is_once_only(const Action& action) {
-  return !action.once_mark.empty() && (action.once_mark[0] == 'N' || action.once_mark[0] == 'n');
 }
 
 void refuse_repeat(Console& console, World& world, const Action& action, const Text<40>& command) {
@@ -102,7 +98,7 @@ void undo(Console& console, World& world, Action& action, const Text<40>& comman
   if (!within_reach(world, action)) return;
   action.done = 0;
   print_line(console, "You ", action.undo_command, ".");
-  world.handled = 1;
+  world.handled = true;
 }
 
 void succeed(Console& console, World& world, Action& action) {
@@ -132,7 +128,7 @@ void attempt(Console& console, World& world, Action& action, const Text<40>& com
   }
   if (!place_needs_met(world, action)) blocked = true;
   if (!state_needs_met(world, action)) blocked = true;
-  if (blocked && world.handled == 0) answer(console, world, "You can't do that ... yet!");
+  if (blocked && !world.handled) answer(console, world, "You can't do that ... yet!");
   if (!blocked) succeed(console, world, action);
 }
 

@@ -11,4 +11,9 @@ namespace tamblewick {
 // done: then the game is won and the run ends.
 void run_actions(Console& console, World& world, Text<40> command);
 
+// A success marks the action done when its once-mark begins with "N" or "n".
+constexpr bool is_once_only(const Action& action) {
+  return !action.once_mark.empty() && (action.once_mark[0] == 'N' || action.once_mark[0] == 'n');
+}
+
 }  // namespace tamblewick

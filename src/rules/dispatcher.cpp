@@ -4,6 +4,7 @@
 #include "rules/item_terms.hpp"
 #include "rules/look_inventory.hpp"
 #include "rules/take_drop.hpp"
+#include "rules/words.hpp"
 
 namespace tamblewick {
 
@@ -17,7 +18,7 @@ bool contains_word(const Text<40>& command, std::string_view word) {
 // The keyboard ending mid-question stops the run inside input_line.
 void confirm_quit(Console& console, World& world, Text<40>& command) {
   print_line(console, "Are you sure you want to quit?");
-  world.handled = 1;
+  world.handled = true;
   do {
     put_text(console, "Quit [Y/N] >> ");
     command = input_line<40>(console);
@@ -41,21 +42,22 @@ void show_help(Console& console) {
 }
 
 void run_builtin_commands(Console& console, World& world, Text<40> command) {
-  if (command == "i" || command == "inventory") {
-    world.handled = 1;
+  using namespace words;
+  if (command == INVENTORY_LETTER || command == INVENTORY) {
+    world.handled = true;
     list_inventory(console, world);
   }
-  if (command == "l" || command == "look") look_around(console, world);
-  if (command == "help") {
+  if (command == LOOK_LETTER || command == LOOK) look_around(console, world);
+  if (command == HELP) {
     show_help(console);
-    world.handled = 1;
+    world.handled = true;
   }
-  if (command == "q" || command == "quit") confirm_quit(console, world, command);
-  if (contains_word(command, "get ") || contains_word(command, "take ")) {
+  if (command == QUIT_LETTER || command == QUIT) confirm_quit(console, world, command);
+  if (contains_word(command, GET) || contains_word(command, TAKE)) {
     take_items(console, world, command);
   }
-  if (contains_word(command, "drop ")) drop_items(console, world, command);
-  if (contains_word(command, "x ") || contains_word(command, "examine ")) {
+  if (contains_word(command, DROP)) drop_items(console, world, command);
+  if (contains_word(command, EXAMINE_LETTER) || contains_word(command, EXAMINE)) {
     examine_item(console, world, command);
   }
 }

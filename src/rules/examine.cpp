@@ -7,7 +7,7 @@ namespace tamblewick {
 namespace {
 
 bool is_at_hand(const World& world, const Item& item) {
-  return item.carried == 1 || item.location == world.current_room;
+  return item.carried || item.location == world.current_room;
 }
 
 // A number that names no action (a faulty game file) counts as not done.
@@ -23,15 +23,15 @@ void examine_item(Console& console, World& world, Text<40> command) {
     if (is_at_hand(world, item)) {
       print_line(console,
                  examine_action_done(world, item) ? item.examine_text_done : item.examine_text);
-      world.handled = 1;
+      world.handled = true;
     } else if (is_portable(item)) {
-      world.handled = 1;
+      world.handled = true;
       print_line(console, "You cannot see ", item.article, item.noun);
     }
   }
-  if (world.handled == 0) {
+  if (!world.handled) {
     print_line(console, world.messages[MESSAGE_NOTHING_TO_EXAMINE]);
-    world.handled = 1;
+    world.handled = true;
   }
 }
 

@@ -35,7 +35,7 @@ inline int count_items_here(const World& world) {
 inline int count_carried(const World& world) {
   int count = 0;
   for (const Item& item : world.items) {
-    if (item.carried == 1) ++count;
+    if (item.carried) ++count;
   }
   return count;
 }

@@ -60,7 +60,7 @@ Sentence carried_items_sentence(const World& world) {
   } else {
     int k = 0;
     for (const Item& item : world.items) {
-      if (item.carried != 1) continue;
+      if (!item.carried) continue;
       ++k;
       sentence.append(k == count ? ", and " : ", ");
       append_item(sentence, item);
@@ -76,21 +76,17 @@ Sentence carried_items_sentence(const World& world) {
 }
 
 void look_around(Console& console, World& world) {
-  world.handled = 1;
-  // A game file can send the player to a number that is no room; such a
-  // room has no description.
-  if (World::Rooms::names(world.current_room)) {
-    print_line(console, world.rooms[world.current_room].description);
-  } else {
-    end_line(console);
-  }
+  world.handled = true;
+  // The player is always in a room: moves and destinations go only to
+  // numbers that name one.
+  print_line(console, world.rooms[world.current_room].description);
   print_room_texts(console, world);
   if (count_items_here(world) == 0) return;
   print_wrapped(console, items_here_sentence(world));
 }
 
 void list_inventory(Console& console, World& world) {
-  world.handled = 1;
+  world.handled = true;
   print_line(console, "You have:-");
   print_wrapped(console, carried_items_sentence(world));
 }

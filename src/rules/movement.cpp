@@ -6,11 +6,7 @@ namespace {
 
 // The direction number 1 to 8 whose letter begins the command; 0 for none.
 int direction_of(const Text<40>& command) {
-  if (command.empty()) return 0;
-  for (int number = 1; number <= DIRECTION_COUNT; ++number) {
-    if (command[0] == DIRECTIONS[number - 1].letter) return number;
-  }
-  return 0;
+  return command.empty() ? 0 : direction_with_letter(command[0]);
 }
 
 // A gate that names no action can never be opened, so its exit is closed.
@@ -40,7 +36,7 @@ void direction_name(Console& console, Number direction) {
 
 void move_player(Console& console, World& world) {
   const int direction = direction_of(world.command_line);
-  if (direction == 0 || !World::Rooms::names(world.current_room)) return;
+  if (direction == 0) return;
   const Room& room = world.rooms[world.current_room];
   const Number destination = room.exit[direction];
   if (!World::Rooms::names(destination)) {

@@ -11,10 +11,10 @@ namespace tamblewick {
 
 // True when the pattern lies wholly inside the text from the 1-based
 // position on. A pattern that would run past the text's end never matches.
-bool matches_at(Number position, Text<40> text, Text<40> pattern);
+bool matches_at(Number position, const Text<40>& text, const Text<40>& pattern);
 
 // True when the pattern matches at one of the text's positions 1 to its
 // length, so an empty text contains nothing, not even an empty pattern.
-bool contains_text(Text<40> text, Text<40> pattern);
+bool contains_text(const Text<40>& text, const Text<40>& pattern);
 
 }  // namespace tamblewick

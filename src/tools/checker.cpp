@@ -3,12 +3,19 @@
 #include <array>
 #include <cstdio>
 
+#include "rules/action_rules.hpp"
+#include "rules/words.hpp"
+
 namespace tamblewick {
 
 namespace {
 
+// Built piece by piece: GCC 12 falsely warns (-Wrestrict) about a literal
+// added in front of a temporary string.
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string result(1, '"');
+  result.append(text).push_back('"');
+  return result;
 }
 
 struct Report {
@@ -40,10 +47,6 @@ std::string action_name(const World& world, int number) {
 
 bool is_used(const Action& action) {
   return !action.command.empty() || !action.alt_command.empty() || !action.undo_command.empty();
-}
-
-bool is_once_only(const Action& action) {
-  return !action.once_mark.empty() && (action.once_mark[0] == 'N' || action.once_mark[0] == 'n');
 }
 
 void check_shape(Report& report, const FileShape& shape) {
@@ -111,7 +114,7 @@ std::array<bool, ROOM_COUNT + 1> reachable_rooms(const World& world) {
     }
     for (const Action& action : world.actions) {
       const bool somewhere_reached =
-          action.room == CARRIED || (World::Rooms::names(action.room) && reached[action.room]);
+          action.room == ANY_ROOM || (World::Rooms::names(action.room) && reached[action.room]);
       if (is_used(action) && somewhere_reached) reach(action.destination);
     }
   }
@@ -140,7 +143,7 @@ void check_items(Report& report, const World& world) {
   for (int i = 1; i <= ITEM_COUNT; ++i) {
     const Item& item = world.items[i];
     if (item.noun.empty()) continue;
-    if (item.location != 0 && !World::Rooms::names(item.location) && item.carried == 0) {
+    if (item.location != 0 && !World::Rooms::names(item.location) && !item.carried) {
       report.warning(item_name(world, i), "starts at " + std::to_string(item.location) +
                                               ", which is no room: it is nowhere to be seen");
     }
@@ -162,11 +165,6 @@ void check_items(Report& report, const World& world) {
   }
 }
 
-constexpr std::array<std::string_view, 7> BUILT_IN_COMMANDS{"i",    "inventory", "l",   "look",
-                                                            "help", "q",         "quit"};
-constexpr std::array<std::string_view, 5> BUILT_IN_WORDS{"get ", "take ", "drop ", "x ",
-                                                         "examine "};
-
 void check_phrase(Report& report, const std::string& where, std::string_view role,
                   const Text<50>& phrase) {
   if (phrase.empty()) return;
@@ -187,10 +185,10 @@ void check_phrase(Report& report, const std::string& where, std::string_view rol
       break;
     }
   }
-  for (std::string_view word : BUILT_IN_COMMANDS) {
+  for (std::string_view word : words::WHOLE_COMMANDS) {
     if (text == word) report.warning(where, named + " is also a built-in command: both answer");
   }
-  for (std::string_view word : BUILT_IN_WORDS) {
+  for (std::string_view word : words::INNER_WORDS) {
     if (text.find(word) != std::string_view::npos) {
       report.warning(where, named + " holds " + quoted(word) + ": the built-in " +
                                 std::string(word.substr(0, word.size() - 1)) +
@@ -226,7 +224,7 @@ void check_actions(Report& report, const World& world) {
     check_phrase(report, where, "the command", action.command);
     check_phrase(report, where, "the second command", action.alt_command);
     check_phrase(report, where, "the undo command", action.undo_command);
-    if (action.room != CARRIED && !World::Rooms::names(action.room)) {
+    if (action.room != ANY_ROOM && !World::Rooms::names(action.room)) {
       report.error(where, "its room is " + std::to_string(action.room) +
                               ", which is no room: it can never be done");
     }
@@ -278,7 +276,6 @@ FileShape measure_file(const std::string& path) {
   FileShape shape;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return shape;
-  shape.readable = true;
   std::array<unsigned char, 1 << 15> buffer{};
   long line = 1;
   bool after_cr = false;

@@ -24,7 +24,6 @@ struct FileShape {
   long lines = 0;         // lines ended by CR (or CR LF), and a last unended one
   long lone_lf_line = 0;  // the first line holding an LF not after a CR; 0 = none
   long ctrl_z_line = 0;   // the line where character 26 ends the data; 0 = none
-  bool readable = false;
 };
 
 inline constexpr long GAME_FILE_LINES = 2346;

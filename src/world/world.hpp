@@ -24,8 +24,12 @@ inline constexpr int ITEM_COUNT = 20;
 inline constexpr int ACTION_COUNT = 40;
 inline constexpr int DIRECTION_COUNT = 8;
 inline constexpr int MESSAGE_COUNT = 5;
-// As an item location: held by the player. As an action's room: any room.
+// As an item location: held by the player (the loader turns it into the
+// carried flag).
 inline constexpr Number CARRIED = 21;
+// As an action's room: the action can be done in every room. The file
+// format gives it the same number as CARRIED.
+inline constexpr Number ANY_ROOM = CARRIED;
 
 // A table numbered from 1 to Count, as the game file numbers its records.
 // Game files may hold any number where a record is named, so callers ask
@@ -65,6 +69,20 @@ inline constexpr std::array<Direction, DIRECTION_COUNT> DIRECTIONS{{
     {"out", 'o'},
 }};
 
+// The direction 1 to 8 with this letter or this word; 0 for none.
+constexpr int direction_with_letter(char letter) {
+  for (int number = 1; number <= DIRECTION_COUNT; ++number) {
+    if (DIRECTIONS[number - 1].letter == letter) return number;
+  }
+  return 0;
+}
+constexpr int direction_with_word(std::string_view word) {
+  for (int number = 1; number <= DIRECTION_COUNT; ++number) {
+    if (DIRECTIONS[number - 1].word == word) return number;
+  }
+  return 0;
+}
+
 struct Room {
   Text<40> name;
   Text<255> description;
@@ -76,8 +94,8 @@ struct Room {
 struct Item {
   Text<20> article;  // ends in the blank the loader appends
   Text<20> noun;
-  Number location = 0;  // a room, 0 = nowhere, CARRIED when an action gave it
-  Number carried = 0;   // 1 = in the inventory
+  Number location = 0;   // a room, 0 = nowhere, CARRIED when an action gave it
+  bool carried = false;  // in the inventory
   Text<255> examine_text_done;
   Text<255> examine_text;
   Text<2> portable_mark;  // "D" or "d" first makes the item portable
@@ -91,7 +109,7 @@ struct Action {
   Text<50> command;
   Text<50> alt_command;
   Text<50> undo_command;
-  Number room = 0;  // CARRIED = any room
+  Number room = 0;  // ANY_ROOM, or the one room where the action can be done
   Text<255> response;
   Text<255> room_text;
   Text<255> room_text_done;
@@ -122,7 +140,7 @@ struct World {
   Number score = 0;
   Number max_score = 0;
   Number moves = 0;
-  Number handled = 0;
+  bool handled = false;  // the command was answered
   Text<40> command_line;
 };
 

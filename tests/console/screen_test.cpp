@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
+#include "support/case_names.hpp"
 #include "support/session.hpp"
 
 namespace tamblewick {
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                  40, "ab"},
         LineCase{"raw_high_byte_kept", "a\x82\r", 40, "a\x82"},
         LineCase{"control_bytes_typed", "a\tb\r", 40, "a\tb"}),
-    [](const ::testing::TestParamInfo<LineCase>& param) { return param.param.name; });
+    testing::case_name<LineCase>);
 
 TEST(InputLine, EchoesWhatIsTypedAndErasesWhatIsTakenBack) {
   auto sc = scripted_console("abc\bd\r");
@@ -148,10 +149,12 @@ TEST(InputLine, EndOfInputStopsTheRunWithARuntimeError) {
   EXPECT_EQ(sc->row(2), "Runtime error 100 at 0003:0010.");
 }
 
-TEST(WaitForKey, ReturnsAtTheEndOfInput) {
-  auto sc = scripted_console();
+TEST(WaitForKey, TakesOneKeyUnechoedAndReturnsAtTheEndOfInput) {
+  auto sc = scripted_console("xy\r");
   wait_for_key(sc->console);
-  SUCCEED();
+  EXPECT_EQ(sc->row(1), "");  // the key is not shown
+  EXPECT_EQ(input_line(sc->console, 40), "y");
+  EXPECT_NO_THROW(wait_for_key(sc->console));  // no keys left: no run-time error
 }
 
 TEST(Stream, SendsRowsAsTheyAreFinishedAndTheTopRowOnlyWhenItChanged) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.hpp"
 #include "support/session.hpp"
 
 namespace tamblewick {
@@ -126,7 +127,7 @@ TEST_P(PrintWrapped, MovesWordsOffTheFirstTwoRowEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PrintWrapped, ::testing::ValuesIn(wrap_cases()),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         testing::case_name<WrapCase>);
 
 TEST(WidenForRows, PlacesTheBlanksExactly) {
   // The blank at 75 becomes six blanks (75 to 80), the word starts at 81,

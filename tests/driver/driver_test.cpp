@@ -33,9 +33,8 @@ TEST(AskGameFileName, ShowsTheBannerWithTheCursorOnTheFirstUnderscore) {
   EXPECT_EQ(seen.row, 5);
   const std::vector<std::string> banner(sc->rows.begin() + 1, sc->rows.end());
   ASSERT_EQ(banner.size(), 5u);
-  EXPECT_EQ(banner[0].substr(0, 23), "Tamblewick Runner      ");
-  EXPECT_GT(banner[0].size(), 23u);  // the credit
-  EXPECT_FALSE(banner[1].empty());   // the notice
+  EXPECT_EQ(banner[0], "Tamblewick Runner      by the Tamblewick developers");
+  EXPECT_EQ(banner[1], "Free software: plays .QAV text adventures, 80 x 25 in colour.");
   EXPECT_EQ(banner[2], "Version 2.00");
   EXPECT_EQ(banner[3], "");
   EXPECT_EQ(banner[4], "Enter filename to run: ________.QAV");

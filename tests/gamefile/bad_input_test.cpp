@@ -620,9 +620,9 @@ std::vector<BadInput> bad_inputs() {
          EXPECT_EQ(w.actions[1].command, std::string(50, 'c'));
          EXPECT_EQ(w.actions[1].alt_command, std::string_view("alt 1"));
        })},
-      {"once mark of 51", file(with_line(action_line(1, 9), "N" + std::string(50, 'o'))),
+      {"once mark of 51", file(with_line(action_line(1, 9), std::string("N").append(50, 'o'))),
        loads([](const World& w) {
-         EXPECT_EQ(w.actions[1].once_mark, "N" + std::string(49, 'o'));
+         EXPECT_EQ(w.actions[1].once_mark, std::string("N").append(49, 'o'));
          EXPECT_EQ(w.actions[1].place_effect[1], 1);
        })},
       {"message of 400", file(with_line(message_line(5), std::string(400, 'm'))),

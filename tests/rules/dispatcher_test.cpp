@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.hpp"
+
 #include <string>
 #include <vector>
 
@@ -69,13 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"You take a lamp", "You take a box key", "You take a wax seal", "Red wax."}},
         // So does drop's: "drop wax seal" names the seal for examine.
         Case{"drop all", {"You have no objects to drop!", "Red wax."}}),
-    [](const ::testing::TestParamInfo<Case>& param_info) {
-      std::string name;
-      for (char c : param_info.param.command) {
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      }
-      return name + "_" + std::to_string(param_info.index);
-    });
+    testing::case_name<Case>);
 
 TEST(BuiltinCommand, InIsNoInventory) {
   const auto session = play(*porch(), "in\n");
@@ -99,6 +95,9 @@ TEST_P(QuitDialogue, AsksUntilYOrN) {
   EXPECT_EQ(session.stop.exit_code, c.exit_code);
   const std::string command = c.keys.substr(0, c.keys.find('\n'));
   EXPECT_EQ(answer_to(session, command), c.answer);
+  if (c.exit_code == ERROR_READ_PAST_END) {
+    EXPECT_EQ(session.stop.error_line, "Runtime error 100 at 0003:0010.");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,20 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "q\nyes\n",
                  100,
                  {"Are you sure you want to quit?", "Quit [Y/N] >> yes", "Quit [Y/N] >>"}}),
-    [](const ::testing::TestParamInfo<QuitCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+    testing::case_name<QuitCase>);
 
 TEST(QuitDialogue, GameGoesOnAfterNo) {
   const auto session = play(*porch(), "q\nn\ni\n");
   EXPECT_EQ(answer_to(session, "i"), (Rows{"You have:-", "Absolutly nothing."}));
   EXPECT_EQ(session.world->moves, 2);
-}
-
-TEST(QuitDialogue, KeysRunningOutStopWithTheRunTimeError) {
-  const auto session = play(*porch(), "q\nY");
-  EXPECT_EQ(session.stop.exit_code, 100);
-  EXPECT_EQ(session.stop.error_line, "Runtime error 100 at 0003:0010.");
 }
 
 }  // namespace

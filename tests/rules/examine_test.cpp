@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.hpp"
+
 #include <string>
 #include <vector>
 
@@ -86,9 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NoItemsNoun", 1, "examine spoon", {"Message 4."}},
         Case{"EmptyTextIsAnEmptyLine", 5, "x rope", {""}},
         Case{"FallbackOnlyWhileUnanswered", 1, "x spoon", {}, false, 1}),
-    [](const ::testing::TestParamInfo<Case>& param_info) {
-      return std::string(param_info.param.name);
-    });
+    testing::case_name<Case>);
 
 }  // namespace
 }  // namespace tamblewick

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.hpp"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,9 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {"A shed.", "The door is open.", "Also here is:  A lamp, and the rope"}},
                       LookCase{"NoItems", 2, {}, {"Description 2.", "A yard."}},
                       LookCase{"EmptyDescription", 3, {}, {""}}),
-    [](const ::testing::TestParamInfo<LookCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+    testing::case_name<LookCase>);
 
 TEST(LookAround, RoomTextsFollowActionOrder) {
   auto world = shed();
@@ -105,10 +105,6 @@ struct SentenceCase {
   std::vector<Named> items;
   std::string sentence;
 };
-
-std::string sentence_case_name(const ::testing::TestParamInfo<SentenceCase>& param_info) {
-  return param_info.param.name;
-}
 
 class ItemsHereSentence : public ::testing::TestWithParam<SentenceCase> {};
 
@@ -132,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Also here is:  A lamp, a key, and the rope"},
         SentenceCase{"BlankArticle", {{"", "lamp"}}, "Also here is:   lamp"},
         SentenceCase{"CapitalArticle", {{"Bob's", "hat"}}, "Also here is:  Bob's hat"}),
-    sentence_case_name);
+    testing::case_name<SentenceCase>);
 
 // --- Inventory -------------------------------------------------------------
 
@@ -165,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {{"andean", "flute"}, {"a", "lamp"}},
                                    "Andean flute, and a lamp."},
                       SentenceCase{"BlankArticle", {{"", "lamp"}}, " lamp."}),
-    sentence_case_name);
+    testing::case_name<SentenceCase>);
 
 TEST(CarriedItemsSentence, IsCutAt255BeforeTheLeadingSeparatorGoes) {
   auto world = blank_game();

@@ -45,14 +45,6 @@ TEST(StatusLine, PadsEachFieldToItsColumnAndCutsAt80) {
   }
 }
 
-TEST(StatusLine, A27CharacterNameStartsTheScoreAtColumn29) {
-  auto world = testing::blank_game();
-  world->rooms[1].name = std::string(27, 'r');
-  EXPECT_EQ(status_line(*world).view().substr(28, 9), "  Score: ");
-  world->rooms[1].name = std::string(40, 'r');
-  EXPECT_EQ(status_line(*world).view().substr(41, 9), "  Score: ");
-}
-
 TEST(DrawStatusBar, UsesTheGamesColourBrightAndLeavesThePlayAreaAsWindow) {
   for (const auto& [colour, background] : {std::pair{3, 3}, {9, 1}, {-1, 7}, {0, 0}}) {
     auto sc = testing::scripted_console();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.hpp"
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -68,10 +70,6 @@ Result run(void (*handler)(Console&, World&, Text<40>&), const Case& c) {
   result.command = std::string(command.view());
   EXPECT_EQ(world.handled, 1) << "every take and drop answers";
   return result;
-}
-
-std::string case_name(const ::testing::TestParamInfo<Case>& param_info) {
-  return param_info.param.name;
 }
 
 class TakeItems : public ::testing::TestWithParam<Case> {};
@@ -150,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"You take some allspice", "There are no objects to take!"},
              {6},
              "get rope"}),
-    case_name);
+    testing::case_name<Case>);
 
 class DropItems : public ::testing::TestWithParam<Case> {};
 
@@ -225,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"You drop a lamp."},
              {},
              "drop all lamp"}),
-    case_name);
+    testing::case_name<Case>);
 
 TEST(TakeAndDrop, LeaveTheFallbackToWhoeverAnsweredFirst) {
   // Run after take on the same command, drop adds no fallback of its own.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.hpp"
+
 #include <string>
 
 namespace tamblewick {
@@ -12,6 +14,10 @@ struct ContainsCase {
   std::string pattern;
   bool contained;
 };
+
+void PrintTo(const ContainsCase& c, std::ostream* out) {
+  *out << c.pattern << " in " << c.text;
+}
 
 class ContainsText : public ::testing::TestWithParam<ContainsCase> {};
 
@@ -41,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ContainsCase{forty + "xyz", ".x", false},  // straddles 40 and 41
                       ContainsCase{forty + "xyz", "box.", true},
                       ContainsCase{forty, forty + "!", true},  // the pattern is cut to 40 too
-                      ContainsCase{std::string(39, 'a') + "b", std::string(40, 'a'), false}));
+                      ContainsCase{std::string(39, 'a') + "b", std::string(40, 'a'), false}),
+    testing::case_name<ContainsCase>);
 
 struct MatchCase {
   std::string text;
@@ -49,6 +56,10 @@ struct MatchCase {
   Number position;
   bool matches;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* out) {
+  *out << c.pattern << " at " << c.position << " of " << c.text;
+}
 
 class MatchesAt : public ::testing::TestWithParam<MatchCase> {};
 
@@ -66,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"abcd", "d", 4, true}, MatchCase{"abcd", "d", 5, false},
                       MatchCase{"abcd", "", 1, true}, MatchCase{"abcd", "", 4, true},
                       MatchCase{"abcd", "a", 0, false}, MatchCase{"abcd", "", -3, false},
-                      MatchCase{forty + "xyz", "xyz", 41, false}));
+                      MatchCase{forty + "xyz", "xyz", 41, false}),
+    testing::case_name<MatchCase>);
 
 TEST(TextMatching, NeverLooksPastTheTextsEnd) {
   // A command rewritten in place keeps the old characters behind its end,

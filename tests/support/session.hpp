@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "headless/headless.hpp"
 #include "console/console.hpp"
+#include "headless/headless.hpp"
 #include "world/world.hpp"
 
 namespace tamblewick::testing {

@@ -41,7 +41,7 @@ struct CheckCase {
 };
 
 TEST(CheckGame, ASoundGameHasNothingToReport) {
-  FileShape shape{GAME_FILE_LINES, 0, 0, true};
+  FileShape shape{GAME_FILE_LINES, 0, 0};
   EXPECT_TRUE(check_game(*sound_game(), shape).empty());
 }
 
@@ -104,7 +104,7 @@ TEST(CheckGame, ReportsEachPitfallOnce) {
       {"empty message", [](World& w) { w.messages[5] = ""; }, Severity::warning, "message 5",
        "no command matched is empty"},
   };
-  const FileShape shape{GAME_FILE_LINES, 0, 0, true};
+  const FileShape shape{GAME_FILE_LINES, 0, 0};
   for (const CheckCase& c : cases) {
     auto world = sound_game();
     c.change(*world);
@@ -126,11 +126,11 @@ TEST(MeasureFile, FindsLineEndsCtrlZAndLoneLineFeeds) {
     std::string content;
     FileShape shape;
   } cases[] = {
-      {"crlf", "a\r\nb\r\n", {2, 0, 0, true}},
-      {"cr alone and an unended last line", "a\rb\rc", {3, 0, 0, true}},
-      {"lf alone", "a\nb\nc\n", {1, 1, 0, true}},
-      {"lone lf on line 2", "a\r\nb\nc\r\n", {2, 2, 0, true}},
-      {"ctrl z", "a\r\nb\x1a\r\nc\r\n", {2, 0, 2, true}},
+      {"crlf", "a\r\nb\r\n", {2, 0, 0}},
+      {"cr alone and an unended last line", "a\rb\rc", {3, 0, 0}},
+      {"lf alone", "a\nb\nc\n", {1, 1, 0}},
+      {"lone lf on line 2", "a\r\nb\nc\r\n", {2, 2, 0}},
+      {"ctrl z", "a\r\nb\x1a\r\nc\r\n", {2, 0, 2}},
   };
   for (const auto& c : cases) {
     const FileShape shape = measure_file(dir.write("F.QAV", c.content).string());
@@ -146,11 +146,10 @@ TEST(CheckGame, TellsWhatTheFileShapeDoesToTheGame) {
     const auto findings = check_game(*world, shape);
     return findings.empty() ? std::string() : findings[0].what;
   };
-  EXPECT_NE(only({1, 1, 0, true}).find("no CR line ends"), std::string::npos);
-  EXPECT_NE(only({700, 0, 0, true}).find("has 700 lines"), std::string::npos);
-  EXPECT_NE(only({GAME_FILE_LINES, 0, 12, true}).find("line 12 ends the data"), std::string::npos);
-  EXPECT_NE(only({GAME_FILE_LINES, 30, 0, true}).find("line 30 holds a line feed"),
-            std::string::npos);
+  EXPECT_NE(only({1, 1, 0}).find("no CR line ends"), std::string::npos);
+  EXPECT_NE(only({700, 0, 0}).find("has 700 lines"), std::string::npos);
+  EXPECT_NE(only({GAME_FILE_LINES, 0, 12}).find("line 12 ends the data"), std::string::npos);
+  EXPECT_NE(only({GAME_FILE_LINES, 30, 0}).find("line 30 holds a line feed"), std::string::npos);
 }
 
 TEST(CheckOption, ExitsWithOneOnErrorsAndReportsEveryFinding) {

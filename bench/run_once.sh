@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs every benchmark once, briefly, and fails when one fails or reports
+# an error (a turn that allocated memory, say).
+#   run_once.sh BENCHMARKS
+set -euo pipefail
+out=$("$1" --benchmark_min_time=0.001 2>&1) || { echo "$out"; exit 1; }
+echo "$out"
+! grep -q 'ERROR OCCURRED' <<<"$out"

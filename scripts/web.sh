@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the browser page into build-web/ (index.html, the script, the
+# WebAssembly module, the stylesheet and the built-in games).
+#   web.sh            build
+#   web.sh --serve    build, then serve build-web/ on 127.0.0.1 and print the address
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+page="${WEB_DIR:-$root/build-web}"
+build="${WEB_BUILD_DIR:-$root/build-web-cmake}"
+
+"$root/scripts/setup.sh" web
+# Debian's Emscripten finds its Node modules only through NODE_PATH when the
+# node on the PATH is not Debian's own.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+
+emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DTAMBLEWICK_WEB=ON -DTAMBLEWICK_TESTS=OFF -DTAMBLEWICK_BENCHMARKS=OFF >/dev/null
+cmake --build "$build"
+rm -rf "$page"
+cmake --install "$build" --component web --prefix "$page" >/dev/null
+echo "web.sh: the page is in $page ($(find "$page" -type f -printf '%s\n' | awk '{s += $1} END {print s}') bytes)"
+
+if [ "${1:-}" = "--serve" ]; then
+  port="${PORT:-8000}"
+  echo "web.sh: serving $page at http://127.0.0.1:$port/ (Ctrl-C stops)"
+  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$page"
+fi

@@ -1,0 +1,6 @@
+#include "web/page.hpp"
+
+int main() {
+  tamblewick::play_in_page();
+  return 0;
+}
