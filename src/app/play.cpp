@@ -1,9 +1,11 @@
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +38,7 @@ void flush_without_waiting(std::FILE* stream) {
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   std::fflush(stream);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags);
+  __fpurge(stream);  // what could not go now is dropped, so the exit does not wait for it
   std::clearerr(stream);
 }
 
@@ -83,8 +86,7 @@ void finish_outputs(Stop& stop, const LineOutput& output, Outputs& outputs) {
 // error said in words on standard error, where the terminal is the shell's
 // again.
 struct Ending {
-  void (*show_last_screen)(void* context, const Console& console) = nullptr;
-  void* context = nullptr;
+  std::function<void(const Console&)> show_last_screen;
   bool error_line_on_screen = false;  // the player sees it there
 };
 
@@ -95,7 +97,7 @@ int end_run(Console& console, Stop stop, const LineOutput& output, Outputs& outp
   } catch (const Stop&) {
     // An output broke while the last row was sent; finish_outputs names it.
   }
-  ending.show_last_screen(ending.context, console);
+  ending.show_last_screen(console);
   finish_outputs(stop, output, outputs);
   if (!stop.error_line.empty() && !ending.error_line_on_screen)
     std::fprintf(stderr, "%.*s\n", static_cast<int>(stop.error_line.size()),
@@ -105,10 +107,6 @@ int end_run(Console& console, Stop stop, const LineOutput& output, Outputs& outp
   std::fflush(stderr);
   return stop.exit_code;
 }
-
-struct Headless {
-  bool screen = false;
-};
 
 // Plays from standard input. The stream of finished rows goes to standard
 // output, or, with --screen, the final screen does when the run ends.
@@ -129,12 +127,10 @@ int play_headless(const PlayOptions& options, Outputs& outputs) {
   console->rows = line_sink(output);
 
   const Stop stop = run_game(*console, *world, options.game);
-  Headless headless{options.screen};
-  const Ending ending{[](void* context, const Console& last) {
-                        if (static_cast<Headless*>(context)->screen)
-                          std::fputs(screen_text(last.screen).c_str(), stdout);
+  const Ending ending{[&options](const Console& last) {
+                        if (options.screen) std::fputs(screen_text(last.screen).c_str(), stdout);
                       },
-                      &headless, false};
+                      false};
   return end_run(*console, stop, output, outputs, ending);
 }
 
@@ -159,12 +155,11 @@ int play_in_terminal(const std::string& game, Outputs& outputs) {
 
   const Stop stop = run_game(*console, *world, game);
   // The error line is on the screen; it is repeated only where the screen is not.
-  const Ending ending{[](void* context, const Console& last) {
-                        Terminal& shown = *static_cast<Terminal*>(context);
-                        show_final_screen(shown, last.screen);
-                        close_terminal(shown);
+  const Ending ending{[&terminal](const Console& last) {
+                        show_final_screen(*terminal, last.screen);
+                        close_terminal(*terminal);
                       },
-                      terminal.get(), ::isatty(STDERR_FILENO) == 1};
+                      ::isatty(STDERR_FILENO) == 1};
   return end_run(*console, stop, output, outputs, ending);
 }
 
