@@ -41,7 +41,7 @@ constexpr int ESCAPE_WAIT_MS = 25;  // how long the rest of an escape sequence m
 volatile std::sig_atomic_t suspend_requested = 0;
 volatile std::sig_atomic_t redraw_requested = 0;  // resized, or continued
 int wake_pipe[2] = {-1, -1};
-int paused_output_fd = -1;  // the terminal, while it is open
+int terminal_fd = -1;  // the terminal, while it is open
 
 void wake() {
   const int saved = errno;
@@ -56,10 +56,10 @@ void wake() {
 // on; the terminal's own modes come back as the run ends.
 void let_paused_output_go_on() {
   termios modes{};
-  if (paused_output_fd < 0 || ::tcgetattr(paused_output_fd, &modes) != 0) return;
+  if (terminal_fd < 0 || ::tcgetattr(terminal_fd, &modes) != 0) return;
   if ((modes.c_iflag & IXON) == 0) return;
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  ::tcsetattr(paused_output_fd, TCSANOW, &modes);
+  ::tcsetattr(terminal_fd, TCSANOW, &modes);
 }
 
 void on_stop_signal(int number) {
@@ -236,7 +236,7 @@ void draw(Terminal& terminal, const Screen& screen) {
   wrefresh(stdscr);
 }
 
-// The longest of the wordings that fits the width, or the shortest cut to it.
+// The first of the wordings (longest first) that fits the width, or the last cut to it.
 std::string fitting(std::initializer_list<std::string> wordings) {
   const std::size_t width = static_cast<std::size_t>(std::max(COLS, 1));
   for (const std::string& wording : wordings) {
@@ -408,7 +408,7 @@ bool open_terminal(Terminal& terminal) {
   stay_on_the_normal_screen();
   set_up_colours(terminal);
   terminal.shown_valid = false;
-  paused_output_fd = terminal.output_fd;
+  terminal_fd = terminal.output_fd;
   set_stop_check(StopCheck{stop_if_lost, &terminal});
   return true;
 }
@@ -437,7 +437,7 @@ void close_terminal(Terminal& terminal) {
   delscreen(terminal.curses);
   terminal.curses = nullptr;
   set_stop_check({});
-  paused_output_fd = -1;
+  terminal_fd = -1;
   restore_signal_defaults();
 }
 
