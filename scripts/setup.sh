@@ -27,7 +27,8 @@ need() {  # need REASON PACKAGE...
 for task in "${@:-play}"; do
   case $task in
     play) need "to build the runner" build-essential cmake ninja-build libncurses-dev \
-      libcli11-dev libtomlplusplus-dev ;;
+      libcli11-dev libtomlplusplus-dev
+      need "to draw maps as pictures (tamblewick map --format svg)" graphviz ;;
     test)
       need "to build the runner" build-essential cmake ninja-build libncurses-dev libcli11-dev \
         libtomlplusplus-dev

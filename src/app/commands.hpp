@@ -30,4 +30,21 @@ void add_check_command(CLI::App& app, int& exit_code);
 // number when it cannot be loaded.
 int check_game_file(const std::string& path);
 
+// `map GAME [-o FILE] [--format dot|svg]`: the rooms as a Graphviz graph.
+void add_map_command(CLI::App& app, int& exit_code);
+
+// `solve GAME [--full-score] [--dead-ends] [--threads N] [--max-states N]
+// [-o FILE]`: the shortest winning walkthrough, found by searching every
+// state the game can reach.
+void add_solve_command(CLI::App& app, int& exit_code);
+
+struct World;
+// Loads a game for one of the authors' tools. A file the loader rejects is
+// reported on stderr as `check` reports it ("GAME: Runtime error ..."), and
+// the error's number is returned; 0 when the game was loaded.
+int load_for_tool(const std::string& path, World& world);
+
+// Exit code of a tool whose output file cannot be written.
+inline constexpr int EXIT_CANNOT_WRITE = 2;
+
 }  // namespace tamblewick

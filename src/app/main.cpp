@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
   add_play_options(app, options);
   int exit_code = -1;  // set by the subcommand that ran, if any
   add_check_command(app, exit_code);
+  add_map_command(app, exit_code);
+  add_solve_command(app, exit_code);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -1,0 +1,212 @@
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/commands.hpp"
+#include "gamefile/loader.hpp"
+#include "tools/solve.hpp"
+
+namespace tamblewick {
+
+namespace {
+
+constexpr int EXIT_UNWINNABLE = 1;
+constexpr int EXIT_STATE_LIMIT = 3;
+constexpr int EXIT_INTERRUPTED = 130;  // 128 + SIGINT, as shells report it
+constexpr std::size_t TRAPS_SHOWN = 20;
+
+std::atomic<bool> interrupted{false};
+
+void on_interrupt(int) {
+  interrupted.store(true);
+}
+
+struct SolveArguments {
+  std::string game;
+  std::string output;
+  bool full_score = false;
+  bool dead_ends = false;
+  unsigned threads = 0;
+  std::uint64_t max_states = 0;
+};
+
+// The progress line, shown at a terminal once a search takes a second.
+struct ProgressLine {
+  const std::string* game;
+  bool shown = false;
+};
+
+void show_progress(void* context, const SearchProgress& progress) {
+  auto& line = *static_cast<ProgressLine*>(context);
+  if (progress.seconds < 1) return;
+  std::fprintf(stderr, "\r%s: %d commands deep, %llu states, %llu transitions, %.0f s\033[K",
+               line.game->c_str(), progress.depth, static_cast<unsigned long long>(progress.states),
+               static_cast<unsigned long long>(progress.transitions), progress.seconds);
+  line.shown = true;
+}
+
+std::string joined(const std::vector<std::string>& commands) {
+  std::string text;
+  for (const std::string& command : commands) text += (text.empty() ? "" : ", ") + shown(command);
+  return text.empty() ? "(at the start)" : text;
+}
+
+std::string verdict(const SolveResult& result, const SolveArguments& arguments) {
+  const std::string score =
+      "score " + std::to_string(result.score) + " out of " + std::to_string(result.max_score);
+  const std::string commands = std::to_string(result.walkthrough.size()) + " commands";
+  const std::string states = std::to_string(result.states) + " states";
+  switch (result.end) {
+    case SearchEnd::won:
+      return "won in " + commands + ", " + score;
+    case SearchEnd::unwinnable:
+      if (!result.walkthrough.empty())
+        return "no win reaches the full score of " + std::to_string(result.max_score) + " (all " +
+               states + " searched); the best a win reaches is " + std::to_string(result.score) +
+               ", in " + commands;
+      return "cannot be won: all " + states + " that can be reached were searched";
+    case SearchEnd::state_limit:
+      return "stopped at the limit of " + states + " (--max-states), " +
+             std::to_string(result.depth) + " commands deep, without " +
+             (arguments.full_score ? "a win with the full score" : "a win");
+    case SearchEnd::interrupted:
+      return "interrupted after " + states + ", " + std::to_string(result.depth) +
+             " commands deep, " +
+             (result.walkthrough.empty() ? "without a win" : "best win so far: " + score);
+  }
+  return {};
+}
+
+void report_dead_ends(const SolveResult& result, const std::string& game) {
+  if (!result.dead_ends_found) {
+    std::fprintf(stderr, "%s: dead ends not sought: the search did not cover every state\n",
+                 game.c_str());
+    return;
+  }
+  if (result.traps.empty()) {
+    std::fprintf(stderr, "%s: no dead ends: the game can be won from every state it reaches\n",
+                 game.c_str());
+    return;
+  }
+  std::fprintf(stderr, "%s: %llu of %llu states can no longer win, in %zu trap%s\n", game.c_str(),
+               static_cast<unsigned long long>(result.lost_states),
+               static_cast<unsigned long long>(result.states), result.traps.size(),
+               result.traps.size() == 1 ? "" : "s");
+  for (std::size_t n = 0; n < result.traps.size() && n < TRAPS_SHOWN; ++n) {
+    const Trap& trap = result.traps[n];
+    const std::string after = trap.command.empty() ? "" : "after '" + shown(trap.command) + "'";
+    std::fprintf(stderr, "%s: trap %zu: %s%s%s: %llu states lost; shortest way in: %s\n",
+                 game.c_str(), n + 1, after.c_str(), after.empty() ? "" : " ",
+                 ("(" + trap.change + ")").c_str(),
+                 static_cast<unsigned long long>(trap.lost_states), joined(trap.commands).c_str());
+  }
+  if (result.traps.size() > TRAPS_SHOWN)
+    std::fprintf(stderr, "%s: ... and %zu more traps\n", game.c_str(),
+                 result.traps.size() - TRAPS_SHOWN);
+}
+
+int exit_code_of(const SolveResult& result) {
+  switch (result.end) {
+    case SearchEnd::won:
+      return 0;
+    case SearchEnd::unwinnable:
+      return EXIT_UNWINNABLE;
+    case SearchEnd::state_limit:
+      return EXIT_STATE_LIMIT;
+    case SearchEnd::interrupted:
+      break;
+  }
+  return EXIT_INTERRUPTED;
+}
+
+int solve_game_file(const SolveArguments& arguments) {
+  auto world = std::make_unique<World>();
+  if (const int error = load_for_tool(arguments.game, *world); error != 0) return error;
+  std::FILE* out = stdout;
+  if (!arguments.output.empty()) {
+    out = std::fopen(arguments.output.c_str(), "w");
+    if (out == nullptr) {
+      std::fprintf(stderr, "%s: error: cannot write the walkthrough: %s\n",
+                   arguments.output.c_str(), std::strerror(errno));
+      return EXIT_CANNOT_WRITE;
+    }
+  }
+  SolveOptions options;
+  options.full_score = arguments.full_score;
+  options.dead_ends = arguments.dead_ends;
+  options.threads = arguments.threads;
+  options.max_states = arguments.max_states;
+  options.interrupted = &interrupted;
+  ProgressLine progress{&arguments.game};
+  if (::isatty(STDERR_FILENO) == 1) {
+    options.progress = show_progress;
+    options.progress_context = &progress;
+  }
+  struct sigaction action {
+  }, before{};
+  action.sa_handler = on_interrupt;
+  ::sigaction(SIGINT, &action, &before);
+  const SolveResult result = solve_game(*world, options);
+  ::sigaction(SIGINT, &before, nullptr);
+  if (progress.shown) std::fputs("\r\033[K", stderr);
+
+  const std::string keys = walkthrough_keys(result.walkthrough);
+  if (!result.walkthrough.empty()) std::fwrite(keys.data(), 1, keys.size(), out);
+  const bool written = std::fflush(out) == 0 && (out == stdout || std::fclose(out) == 0);
+  if (options.dead_ends && result.end != SearchEnd::interrupted)
+    report_dead_ends(result, arguments.game);
+  const double per_second =
+      result.seconds > 0 ? static_cast<double>(result.transitions) / result.seconds : 0;
+  std::fprintf(stderr, "%s: %s; %llu states, %llu transitions, %.2f s, %.0f transitions/s\n",
+               arguments.game.c_str(), verdict(result, arguments).c_str(),
+               static_cast<unsigned long long>(result.states),
+               static_cast<unsigned long long>(result.transitions), result.seconds, per_second);
+  if (!written) {
+    std::fprintf(stderr, "%s: error: cannot write the walkthrough: %s\n",
+                 arguments.output.empty() ? "standard output" : arguments.output.c_str(),
+                 std::strerror(errno));
+    return EXIT_CANNOT_WRITE;
+  }
+  return exit_code_of(result);
+}
+
+}  // namespace
+
+int load_for_tool(const std::string& path, World& world) {
+  try {
+    load_game(path, world);
+  } catch (const RunTimeError& error) {
+    const Text<80> line = error.line();
+    std::fprintf(stderr, "%s: %.*s\n", path.c_str(), static_cast<int>(line.size()), line.begin());
+    return error.number;
+  }
+  return 0;
+}
+
+void add_solve_command(CLI::App& app, int& exit_code) {
+  auto* solve = app.add_subcommand(
+      "solve",
+      "find the shortest winning walkthrough by searching every state the game can reach; "
+      "exit 0: won, 1: cannot be won, 3: --max-states reached, 130: interrupted");
+  auto arguments = std::make_shared<SolveArguments>();
+  solve->add_option("GAME", arguments->game, "the game file")->required();
+  solve->add_option("-o,--output", arguments->output,
+                    "write the walkthrough to FILE instead of standard output");
+  solve->add_flag("--full-score", arguments->full_score,
+                  "the shortest walkthrough that wins with the maximum score");
+  solve->add_flag("--dead-ends", arguments->dead_ends,
+                  "search every state and report where the game can no longer be won");
+  solve->add_option("--threads", arguments->threads, "threads to search with (default: every core)")
+      ->check(CLI::Range(1u, 1024u));
+  solve
+      ->add_option("--max-states", arguments->max_states,
+                   "states to store at most (default: what fits in about 1 GiB)")
+      ->check(CLI::PositiveNumber);
+  solve->callback([arguments, &exit_code] { exit_code = solve_game_file(*arguments); });
+}
+
+}  // namespace tamblewick

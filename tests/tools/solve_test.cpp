@@ -1,0 +1,306 @@
+#include "tools/solve.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "gamefile/writer.hpp"
+#include "support/session.hpp"
+
+namespace tamblewick {
+namespace {
+
+Action& action(World& world, int number, const char* command, Number room) {
+  Action& a = world.actions[number];
+  a.command = command;
+  a.room = room;
+  a.once_mark = "N";
+  return a;
+}
+
+void require_done(Action& a, int slot, Number other, Number done) {
+  a.state_need[2 * slot - 1] = other;
+  a.state_need[2 * slot] = done;
+}
+
+void require_item(Action& a, Number item, Number place) {
+  a.place_need[1] = item;
+  a.place_need[2] = place;
+}
+
+Item& item(World& world, int number, const char* noun, Number place) {
+  Item& i = world.items[number];
+  i.article = "a ";
+  i.noun = noun;
+  i.location = place;
+  i.portable_mark = "D";
+  return i;
+}
+
+// Rooms 1 east to 2 east to 3; the way from 2 to 3 opens once the gate is
+// open, and the game is won in room 3.
+std::unique_ptr<World> gated_chain() {
+  auto world = testing::blank_game();
+  world->rooms[1].exit[3] = 2;
+  world->rooms[2].exit[4] = 1;
+  world->rooms[2].exit[3] = 3;
+  world->rooms[2].exit_action[3] = 1;
+  world->rooms[2].exit_state[3] = 1;
+  action(*world, 1, "open gate", 2);
+  action(*world, 40, "win", 3);
+  return world;
+}
+
+// The ring can only be grabbed while the bridge is down, and the game only
+// won once it is raised again.
+std::unique_ptr<World> undo_needed() {
+  auto world = testing::blank_game();
+  action(*world, 1, "lower bridge", 1).undo_command = "raise bridge";
+  require_done(action(*world, 2, "grab ring", 1), 1, 1, 1);
+  Action& win = action(*world, 40, "win", 1);
+  require_done(win, 1, 1, 0);
+  require_done(win, 2, 2, 1);
+  return world;
+}
+
+// Pressing the button brings the key only once the chain is pulled; pressed
+// too early, it never can.
+std::unique_ptr<World> trigger_game() {
+  auto world = testing::blank_game();
+  item(*world, 1, "key", 0);
+  Action& press = action(*world, 1, "press button", 1);
+  press.state_effect[1] = 2;
+  press.state_effect[2] = 1;
+  press.state_effect[3] = 1;
+  press.state_effect[4] = 1;
+  action(*world, 2, "pull chain", 1);
+  require_item(action(*world, 40, "unlock", 1), 1, CARRIED);
+  return world;
+}
+
+// Room 3 has no way in but a word said anywhere; the gem lies in room 2.
+std::unique_ptr<World> any_room_game() {
+  auto world = testing::blank_game();
+  world->rooms[1].exit[3] = 2;
+  item(*world, 1, "gem", 2);
+  action(*world, 1, "xyzzy", CARRIED).destination = 3;
+  require_item(action(*world, 40, "win", 3), 1, CARRIED);
+  return world;
+}
+
+// Two rooms and an action 40 that is never marked done.
+std::unique_ptr<World> never_won() {
+  auto world = testing::blank_game();
+  world->rooms[1].exit[3] = 2;
+  world->rooms[2].exit[4] = 1;
+  action(*world, 40, "win", 2).once_mark = "Y";
+  return world;
+}
+
+// Winning at once scores nothing; the gold in room 2 gives all 5 points.
+std::unique_ptr<World> gold_game() {
+  auto world = testing::blank_game();
+  world->rooms[1].exit[3] = 2;
+  world->rooms[2].exit[4] = 1;
+  action(*world, 1, "find gold", 2).points = 5;
+  action(*world, 40, "leave", 1);
+  return world;
+}
+
+SolveOptions with_threads(unsigned threads) {
+  SolveOptions options;
+  options.threads = threads;
+  return options;
+}
+
+using Commands = std::vector<std::string>;
+
+struct KnownGame {
+  const char* name;
+  std::function<std::unique_ptr<World>()> make;
+  Commands walkthrough;
+};
+
+class Solve : public ::testing::TestWithParam<KnownGame> {};
+
+TEST_P(Solve, FindsTheShortestWalkthroughAndTheRunnerWinsWithIt) {
+  const auto game = GetParam().make();
+  for (unsigned threads : {1u, 3u}) {
+    const SolveResult result = solve_game(*game, with_threads(threads));
+    EXPECT_EQ(result.end, SearchEnd::won);
+    EXPECT_EQ(result.walkthrough, GetParam().walkthrough) << threads << " threads";
+  }
+  const auto played = testing::play(*game, walkthrough_keys(GetParam().walkthrough));
+  EXPECT_EQ(played.stop.exit_code, 0);
+  EXPECT_EQ(played.world->actions[ACTION_COUNT].done, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KnownGames, Solve,
+    ::testing::Values(
+        KnownGame{"gated_chain", gated_chain, {"e", "open gate", "e", "win"}},
+        KnownGame{"undo", undo_needed, {"lower bridge", "grab ring", "raise bridge", "win"}},
+        KnownGame{"trigger", trigger_game, {"pull chain", "press button", "get key", "unlock"}},
+        KnownGame{"any_room", any_room_game, {"e", "get gem", "xyzzy", "win"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(SolveEnds, AGameThatCannotBeWonIsSearchedWhole) {
+  const SolveResult result = solve_game(*never_won(), {});
+  EXPECT_EQ(result.end, SearchEnd::unwinnable);
+  EXPECT_EQ(result.states, 2u);
+  EXPECT_TRUE(result.walkthrough.empty());
+}
+
+TEST(SolveEnds, StopsAtTheStateLimit) {
+  SolveOptions options;
+  options.max_states = 2;
+  const SolveResult result = solve_game(*gated_chain(), options);
+  EXPECT_EQ(result.end, SearchEnd::state_limit);
+  EXPECT_EQ(result.states, 2u);
+}
+
+TEST(SolveEnds, AnInterruptedSearchSaysSo) {
+  std::atomic<bool> interrupted{true};
+  SolveOptions options;
+  options.interrupted = &interrupted;
+  EXPECT_EQ(solve_game(*gated_chain(), options).end, SearchEnd::interrupted);
+}
+
+TEST(SolveFullScore, TakesTheLongerWayThatScoresEverything) {
+  const auto game = gold_game();
+  const SolveResult quick = solve_game(*game, {});
+  EXPECT_EQ(quick.walkthrough, Commands{"leave"});
+  EXPECT_EQ(quick.score, 0);
+  EXPECT_FALSE(quick.full_score_reached);
+
+  SolveOptions options;
+  options.full_score = true;
+  const SolveResult full = solve_game(*game, options);
+  EXPECT_EQ(full.end, SearchEnd::won);
+  EXPECT_EQ(full.walkthrough, (Commands{"e", "find gold", "w", "leave"}));
+  EXPECT_EQ(full.score, 5);
+  EXPECT_TRUE(full.full_score_reached);
+}
+
+TEST(SolveFullScore, ReportsTheBestScoreWhenTheMaximumCannotBeReached) {
+  auto game = gold_game();
+  action(*game, 2, "gamble", 9).points = 10;  // room 9 cannot be reached
+  SolveOptions options;
+  options.full_score = true;
+  const SolveResult result = solve_game(*game, options);
+  EXPECT_EQ(result.end, SearchEnd::unwinnable);
+  EXPECT_EQ(result.max_score, 15);
+  EXPECT_EQ(result.score, 5);
+  EXPECT_EQ(result.walkthrough.size(), 4u);
+}
+
+TEST(SolveDeadEnds, NamesTheCommandThatSealsTheGame) {
+  SolveOptions options;
+  options.dead_ends = true;
+  const SolveResult result = solve_game(*trigger_game(), options);
+  EXPECT_EQ(result.end, SearchEnd::won);
+  ASSERT_TRUE(result.dead_ends_found);
+  // Pressed first, then the chain pulled or not: two states, one trap.
+  EXPECT_EQ(result.lost_states, 2u);
+  ASSERT_EQ(result.traps.size(), 1u);
+  const Trap& trap = result.traps[0];
+  EXPECT_EQ(trap.command, "press button");
+  EXPECT_EQ(trap.commands, Commands{"press button"});
+  EXPECT_EQ(trap.change, "action 1 (press button) done");
+  EXPECT_EQ(trap.sealing_states, 1u);
+  EXPECT_EQ(trap.lost_states, 2u);
+}
+
+TEST(SolveDeadEnds, AGameLostFromTheStartIsOneTrap) {
+  SolveOptions options;
+  options.dead_ends = true;
+  const SolveResult result = solve_game(*never_won(), options);
+  ASSERT_EQ(result.traps.size(), 1u);
+  EXPECT_EQ(result.traps[0].change, "the game cannot be won from the start");
+  EXPECT_EQ(result.traps[0].lost_states, 2u);
+}
+
+TEST(SolveDeadEnds, AWinnableGameWithoutTrapsHasNone) {
+  SolveOptions options;
+  options.dead_ends = true;
+  const SolveResult result = solve_game(*gated_chain(), options);
+  EXPECT_TRUE(result.dead_ends_found);
+  EXPECT_TRUE(result.traps.empty());
+  EXPECT_EQ(result.lost_states, 0u);
+}
+
+TEST(SearchCommands, TriesTheWayInByItsWordAndEveryTypeablePhraseOnce) {
+  auto game = gated_chain();
+  item(*game, 2, "rope", 1);
+  game->actions[2].command = "open gate";           // the same phrase twice
+  game->actions[3].command = std::string(41, 'a');  // too long to type
+  game->actions[4].command = "n";  // a letter taken by an action: north is typed as a word
+  const Commands commands = search_commands(*game);
+  const Commands expected{"north",     "n",       "s",        "e",         "w",
+                          "u",         "d",       "in",       "o",         "get rope",
+                          "drop rope", "get all", "drop all", "open gate", "win"};
+  EXPECT_EQ(commands, expected);
+}
+
+// The program: what an author runs.
+
+TEST(SolveCommand, SolvesTheDemoAsTheReadmeSaysAndTheRunnerWinsWithIt) {
+  const auto solved = testing::run_program({"solve", "games/DEMO.QAV"}, "", TAMBLEWICK_SOURCE_DIR);
+  EXPECT_EQ(solved.exit_code, 0) << solved.err;
+  EXPECT_NE(
+      solved.err.find("games/DEMO.QAV: won in 23 commands, score 37 out of 45; 86418 states, "),
+      std::string::npos)
+      << solved.err;
+  const auto played = testing::run_program({"games/DEMO.QAV"}, solved.out, TAMBLEWICK_SOURCE_DIR);
+  EXPECT_EQ(played.exit_code, 0);
+  EXPECT_NE(played.out.find("Gull Rock Light is burning again"), std::string::npos);
+}
+
+TEST(SolveCommand, ExitCodesSayHowTheSearchEnded) {
+  testing::TempDir dir;
+  const auto unwinnable = dir.write("NEVER.QAV", game_file_text(*never_won()));
+  const auto never = testing::run_program({"solve", unwinnable.string()}, "");
+  EXPECT_EQ(never.exit_code, 1);
+  EXPECT_NE(never.err.find("cannot be won: all 2 states that can be reached were searched"),
+            std::string::npos)
+      << never.err;
+  EXPECT_EQ(never.out, "");
+  const auto chain = dir.write("CHAIN.QAV", game_file_text(*gated_chain()));
+  const auto limited = testing::run_program({"solve", "--max-states", "2", chain.string()}, "");
+  EXPECT_EQ(limited.exit_code, 3);
+  EXPECT_NE(limited.err.find("stopped at the limit of 2 states"), std::string::npos);
+}
+
+TEST(SolveCommand, AGameTheLoaderRejectsGetsTheErrorCheckGives) {
+  testing::TempDir dir;
+  std::vector<std::string> lines = game_file_lines(*gated_chain());
+  lines[2] = "x";  // the first exit number
+  const auto bad = dir.write("BAD.QAV", game_file_text(lines));
+  for (const std::string& game : {bad.string(), (dir.path / "MISSING.QAV").string()}) {
+    const auto checked = testing::run_program({"check", game}, "");
+    for (const char* tool : {"solve", "map"}) {
+      const auto got = testing::run_program({tool, game}, "");
+      EXPECT_EQ(got.exit_code, checked.exit_code) << tool << " " << game;
+      EXPECT_EQ(got.err, checked.err) << tool;
+      EXPECT_NE(got.err.find("Runtime error"), std::string::npos);
+    }
+  }
+}
+
+TEST(SolveCommand, AnOutputThatCannotBeWrittenIsAClearError) {
+  testing::TempDir dir;
+  const auto chain = dir.write("CHAIN.QAV", game_file_text(*gated_chain()));
+  const std::string nowhere = (dir.path / "no-such-folder" / "walk.keys").string();
+  for (const char* tool : {"solve", "map"}) {
+    const auto got = testing::run_program({tool, chain.string(), "-o", nowhere}, "");
+    EXPECT_EQ(got.exit_code, 2) << tool;
+    EXPECT_NE(got.err.find(nowhere + ": error: cannot write"), std::string::npos) << got.err;
+  }
+}
+
+TEST(WalkthroughKeys, AnswersAQuitQuestionAndEndsWithTheKeyAfterTheWin) {
+  EXPECT_EQ(walkthrough_keys({"quit", "caf\x82"}), "quit\nn\ncaf\xC3\xA9\n\n");
+}
+
+}  // namespace
+}  // namespace tamblewick
