@@ -61,15 +61,13 @@ TEST(KeyDecoding, DecodesTheFirstKeyOfWhatTheTerminalSent) {
 // Keys written as bytes (headless play): ESC is Escape at once, and what
 // follows it is typed; the rest decodes as a terminal's keys do.
 TEST(KeyDecoding, TypedBytesTakeEscapeAloneAndTypeWhatFollows) {
-  const KeyCase cases[] = {
-      {"\x1b[A", true, KEY_ESCAPE, 1},
-      {"\x1b", true, KEY_ESCAPE, 1},  // nothing is waited for
-      {"\x1bOA", false, KEY_ESCAPE, 1},
-      {"[A", true, '[', 1},
-      {"\r\n", true, KEY_ENTER, 2},
-      {"\xc3\xa9", true, 0x82, 2},
-      {"\xc3", true, KEY_NONE, 0},  // the rest of a character is waited for
-  };
+  const KeyCase cases[] =
+      {
+          {"\x1b[A", true, KEY_ESCAPE, 1},  {"\x1b", true, KEY_ESCAPE, 1},  // nothing is waited for
+          {"\x1bOA", false, KEY_ESCAPE, 1}, {"[A", true, '[', 1},
+          {"\r\n", true, KEY_ENTER, 2},     {"\xc3\xa9", true, 0x82, 2},
+          {"\xc3", true, KEY_NONE, 0},  // the rest of a character is waited for
+      };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
     const DecodedKey key = decode_key(c.bytes, c.more_may_follow, Escapes::typed);
