@@ -486,14 +486,6 @@ void check_descriptions(Report& report, const World& world) {
   }
 }
 
-// Closes the file however the check ends.
-struct OpenFile {
-  TextFile file;
-  ~OpenFile() {
-    if (file.handle != nullptr) std::fclose(file.handle);
-  }
-};
-
 }  // namespace
 
 std::vector<Finding> check_game(const World& world) {
@@ -512,7 +504,7 @@ std::vector<Finding> check_game(const World& world) {
 
 CheckedFile check_file(std::string_view path) {
   CheckedFile checked;
-  auto open = std::make_unique<OpenFile>();
+  auto open = std::make_unique<OpenTextFile>();  // closed however the check ends
   ReadCheck reading;
   reading.field_lines = &checked.field_lines;
   FieldObserver observer{field_was_read, &reading, {}, {}};
