@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace tamblewick {
+#include "console/cp437.hpp"
 
-namespace {}  // namespace
+namespace tamblewick {
 
 std::string system_error_words(int error_number) {
   switch (error_number) {
@@ -23,13 +23,11 @@ std::string system_error_words(int error_number) {
   return words;
 }
 
-namespace {
-
-std::string reason_of(const RunTimeError& error) {
+std::string error_reason(const RunTimeError& error) {
   if (!error.reason.empty()) return std::string(error.reason.view());
   switch (error.number) {
     case ERROR_BAD_NUMBER:
-      return "\"" + std::string(error.text.view()) + "\" is not a number";
+      return "\"" + cp437_to_utf8(error.text.view()) + "\" is not a number";
     case ERROR_READ_PAST_END:
       return "the keys ran out while " +
              std::string(error.field.empty() ? "a line" : error.field.view()) + " was awaited";
@@ -39,8 +37,6 @@ std::string reason_of(const RunTimeError& error) {
       return system_error_words(error.system_error != 0 ? error.system_error : error.number);
   }
 }
-
-}  // namespace
 
 Text<80> RunTimeError::line() const {
   char line_text[64];
@@ -55,7 +51,7 @@ std::string describe(const RunTimeError& error) {
     where += " line " + std::to_string(error.file_line);
     if (!error.field.empty()) where += " (" + std::string(error.field.view()) + ")";
   }
-  const std::string reason = reason_of(error);
+  const std::string reason = error_reason(error);
   return where.empty() ? reason : where + ": " + reason;
 }
 

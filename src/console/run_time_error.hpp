@@ -52,6 +52,9 @@ struct RunTimeError {
 // is not a number`, `nosuch.QAV: no such file`.
 std::string describe(const RunTimeError& error);
 
+// What happened, without where: `"xyz" is not a number`, `no such file`.
+std::string error_reason(const RunTimeError& error);
+
 // The system's error number as words in the same style: "no such file",
 // "permission denied".
 std::string system_error_words(int error_number);
