@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a fixed time on
-# the seed corpus, then prints executions, executions per second, crashes
-# and the size of the corpus it grew.
+# the seed corpus, then prints executions, executions per second, the
+# coverage reached (edges, as libFuzzer counts them), crashes and the size of
+# the corpus it grew.
 #   scripts/fuzz.sh [seconds per target] [target ...]
 # Inputs the fuzzer finds are kept in $FUZZ_BUILD_DIR/corpus/<target>, so a
 # second run goes on where the first stopped; crashing inputs are written to
@@ -20,7 +21,7 @@ CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTAMBLEWICK_FUZZ=ON -DTAMBLEW
 cmake --build "$build" --target "${targets[@]}"
 
 failed=0
-printf '%-16s %12s %10s %8s %14s\n' target executions exec/s crashes corpus
+printf '%-16s %12s %10s %8s %8s %14s\n' target executions exec/s coverage crashes corpus
 for target in "${targets[@]}"; do
   seeds="$root/fuzz/corpus/${target%_fuzz}"
   grown="$build/corpus/$target"
@@ -35,9 +36,11 @@ for target in "${targets[@]}"; do
     -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
   crashes=$(find "$artifacts" -type f | wc -l)
   corpus="$(find "$grown" -type f | wc -l) files"
-  printf '%-16s %12s %10s %8s %14s\n' "$target" "${runs:-?}" "${speed:-?}" "$crashes" "$corpus"
+  printf '%-16s %12s %10s %8s %8s %14s\n' "$target" "${runs:-?}" "${speed:-?}" "${coverage:-?}" \
+    "$crashes" "$corpus"
   if [ "$status" -ne 0 ] || [ "$crashes" -ne 0 ]; then
     failed=1
     echo "$target failed (exit $status); its log: $log" >&2

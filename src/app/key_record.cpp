@@ -110,8 +110,12 @@ Key next_recorded_key(void* context, const Console& console) {
               : record.player.next_key(record.player.context, console);
     errno = 0;
     if (record.file != nullptr && key != KEY_END_OF_INPUT && !write_key(record, console, key)) {
-      record.write_error = errno != 0 ? errno : EIO;
-      throw Stop{record.write_error, {}};
+      // Like any output that breaks; the key is not played unrecorded.
+      RunTimeError error{ERROR_OUTPUT, SITE_OUTPUT};
+      error.file = record.record_path;
+      error.system_error = errno != 0 ? errno : EIO;
+      error.reason = "cannot write the record: " + system_error_words(error.system_error);
+      throw Stop{ERROR_OUTPUT, error.line(), error};
     }
   }
   if (key == KEY_ENTER) record.line_start = true;
@@ -154,7 +158,8 @@ bool same_file(const std::string& a, std::string_view b) {
 }
 
 bool refuse(const std::string& path, const char* what) {
-  std::fprintf(stderr, "tamblewick: %s: %s: %s\n", path.c_str(), what, std::strerror(errno));
+  std::fprintf(stderr, "tamblewick: %s: %s: %s\n", path.c_str(), what,
+               system_error_words(errno).c_str());
   return false;
 }
 
@@ -241,10 +246,6 @@ Keyboard recording_keyboard(KeyRecord& record, Keyboard player) {
 void finish_key_record(KeyRecord& record) {
   if (record.file != nullptr) std::fclose(record.file);
   record.file = nullptr;
-  if (record.write_error != 0) {
-    std::fprintf(stderr, "tamblewick: %s: cannot write the record: %s; the run stopped there\n",
-                 record.record_path.c_str(), std::strerror(record.write_error));
-  }
   std::fputs(record.note.c_str(), stderr);
 }
 

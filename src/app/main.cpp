@@ -1,3 +1,5 @@
+#include <fcntl.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
@@ -10,10 +12,20 @@ constexpr const char* USAGE =
     "tamblewick [--screen | --plain] [--transcript FILE] [--record FILE] [--replay FILE] [GAME] | "
     "tamblewick COMMAND ...";
 
+// Standard input, output and error closed at start would be taken by the
+// next file opened (the transcript, say), which would then get what is meant
+// for them: each is opened on /dev/null instead.
+void open_closed_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && ::open("/dev/null", O_RDWR) != fd) return;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace tamblewick;
+  open_closed_standard_descriptors();
   CLI::App app{"Tamblewick Runner: plays .QAV text adventures on an 80 x 25 screen.", "tamblewick"};
   app.set_version_flag("--version", std::string("tamblewick ") + TAMBLEWICK_VERSION);
   PlayOptions options;

@@ -1,10 +1,10 @@
 #include "console/console.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "console/cp437.hpp"
+#include "console/stop_request.hpp"
 
 namespace tamblewick {
 
@@ -33,6 +33,7 @@ void send_row(Console& console, int screen_row) {
   }
   if (!console.rows.write_row(console.rows.context, std::string_view(utf8, size))) {
     stream.broken = true;
+    check_for_stop();  // a signal that cut the write short ends the run as the signal does
     fail(console, ERROR_OUTPUT, SITE_OUTPUT);
   }
 }
@@ -200,8 +201,11 @@ Text<INPUT_LIMIT> input_line(Console& console, std::size_t capacity) {
   for (;;) {
     const Key key = next_key(console);
     switch (key) {
-      case KEY_END_OF_INPUT:
-        fail(console, ERROR_READ_PAST_END, SITE_KEYBOARD);
+      case KEY_END_OF_INPUT: {
+        RunTimeError error{ERROR_READ_PAST_END, SITE_KEYBOARD};
+        error.field = "a command";  // the dialogue at start says when it is the file name
+        fail(console, error);
+      }
       case KEY_ENTER: {
         remember(console.history, typed);
         end_line(console);
@@ -243,18 +247,11 @@ void stop_program(int exit_code) {
   throw Stop{exit_code, {}};
 }
 
-Text<80> RunTimeError::line() const {
-  char text[64];
-  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", number,
-                static_cast<unsigned>(site.segment), static_cast<unsigned>(site.offset));
-  return Text<80>(text);
-}
-
 void fail(Console& console, const RunTimeError& error) {
   const Text<80> line = error.line();
   if (console.screen.column != console.screen.window.left) end_line(console);
   put_text(console, line);
-  throw Stop{error.number, line};
+  throw Stop{error.number, line, error};
 }
 
 void flush_stream(Console& console) {

@@ -68,10 +68,11 @@ struct Console {
 };
 
 // How a run ended: the exit code, and the run-time error line when it
-// ended with one.
+// ended with one, with the error itself (number 0 when there was none).
 struct Stop {
   int exit_code = 0;
-  Text<80> error_line;
+  Text<80> error_line{};
+  RunTimeError error{};
 };
 
 inline constexpr int EXIT_BREAK = 255;  // Ctrl-C

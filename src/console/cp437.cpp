@@ -75,4 +75,19 @@ std::size_t row_to_utf8(const std::array<Cell, SCREEN_COLUMNS>& row, char* out) 
   return size;
 }
 
+std::string cp437_to_utf8(std::string_view bytes) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  char utf8[4];
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte < 127) {
+      shown += c;
+    } else {
+      shown.append(utf8, append_utf8(cp437_glyph(byte), utf8));
+    }
+  }
+  return shown;
+}
+
 }  // namespace tamblewick

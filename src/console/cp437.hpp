@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "console/screen.hpp"
 
@@ -18,6 +20,11 @@ int cp437_byte(char32_t code_point);
 // Writes the UTF-8 form of a character of the basic plane (at most three
 // bytes) and returns its length.
 std::size_t append_utf8(char32_t code_point, char* out);
+
+// Game text as it shows on the screen, as UTF-8: printable ASCII as it
+// stands, every other byte as its glyph, so no control character reaches a
+// terminal raw.
+std::string cp437_to_utf8(std::string_view bytes);
 
 // Longest UTF-8 form of a row.
 inline constexpr std::size_t ROW_UTF8_CAPACITY = SCREEN_COLUMNS * 3;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "world/text.hpp"
 
@@ -29,12 +30,33 @@ inline constexpr int ERROR_BAD_NUMBER = 106;
 
 // A failed console or file operation. Thrown where it happens; the console
 // shows it as its error line and ends the run with the number as exit code.
+// The other fields say what happened in words, for the person running the
+// program and for the authors' tools; each is empty (or 0) when it does not
+// apply, and they are put into words once, by `describe`.
 struct RunTimeError {
   int number = 0;
   ErrorSite site{};
+  Text<255> file{};      // the file (or output) it happened to, as named
+  int file_line = 0;     // the line of that file, counted from 1, where it happened
+  Text<40> field{};      // what was being read: "room 1, exit north", "a command"
+  Text<32> text{};       // the text that could not be read, as far as it was kept
+  int system_error = 0;  // the system's error number, when `number` is not it
+  Text<255> reason{};    // what happened, when the number alone cannot say it
 
   // "Runtime error NNN at SSSS:OOOO."
   [[nodiscard]] Text<80> line() const;
 };
+
+// The error in words, in the usual form of a command-line program's message
+// (without the program's name): `GAME.QAV line 5 (room 1, exit north): "xyz"
+// is not a number`, `nosuch.QAV: no such file`.
+std::string describe(const RunTimeError& error);
+
+// What happened, without where: `"xyz" is not a number`, `no such file`.
+std::string error_reason(const RunTimeError& error);
+
+// The system's error number as words in the same style: "no such file",
+// "permission denied".
+std::string system_error_words(int error_number);
 
 }  // namespace tamblewick

@@ -32,7 +32,13 @@ Text<80> ask_game_file_name(Console& console) {
   end_line(console);
   put_text(console, FILE_NAME_PROMPT);
   go_to(console, FILE_NAME_COLUMN, FILE_NAME_ROW);
-  Text<80> name = input_line<80>(console);
+  Text<80> name;
+  try {
+    name = input_line<80>(console);
+  } catch (Stop& stop) {
+    if (stop.error.number == ERROR_READ_PAST_END) stop.error.field = "the file name";
+    throw;
+  }
   name.append(".QAV");
   clear_window(console);
   return name;

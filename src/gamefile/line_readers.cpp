@@ -141,7 +141,12 @@ Number read_integer_line(TextFile& file) {
     observer->current.value = value.value_or(0);
     if (!value && length > 0) end_field(file, token.view());
   }
-  if (!value && length > 0) throw RunTimeError{ERROR_BAD_NUMBER, SITE_FILE_NUMBER};
+  if (!value && length > 0) {
+    RunTimeError error{ERROR_BAD_NUMBER, SITE_FILE_NUMBER};
+    error.file_line = static_cast<int>(file.line);
+    error.text = token;
+    throw error;
+  }
   skip_rest_of_line(file);
   if constexpr (Observed) end_field(file, token.view());
   return value.value_or(0);

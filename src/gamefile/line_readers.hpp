@@ -11,8 +11,6 @@
 
 namespace tamblewick {
 
-inline constexpr int CR = 13;
-inline constexpr int LF = 10;
 // Of a longer token on an integer line only this many characters count.
 inline constexpr std::size_t TOKEN_LIMIT = 32;
 
@@ -94,7 +92,8 @@ Text<N> read_text_line(TextFile& file) {
 }
 
 // The first number token from here on, across blank lines; the rest of its
-// line is skipped. A token that is not a number throws run-time error 106.
+// line is skipped. A token that is not a number throws run-time error 106,
+// naming the token and its line.
 template <bool Observed = false>
 Number read_integer_line(TextFile& file);
 

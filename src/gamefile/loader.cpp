@@ -3,6 +3,8 @@
 #include "gamefile/line_readers.hpp"
 #include "gamefile/text_file.hpp"
 
+#include <string>
+
 namespace tamblewick {
 
 namespace {
@@ -10,13 +12,29 @@ namespace {
 // Numbers are stored as read, whatever they name: the rules that use a
 // number as a room, item or action test it first (Table::names).
 
+// An integer line of a room; a malformed one is named in the error.
 template <bool Observed>
-void read_room(TextFile& file, Room& room) {
+Number read_exit_field(TextFile& file, int room, int direction, std::string_view of_exit) {
+  try {
+    return read_integer_line<Observed>(file);
+  } catch (RunTimeError& error) {
+    error.field = "room " + std::to_string(room) + ", exit " +
+                  std::string(DIRECTIONS[static_cast<std::size_t>(direction - 1)].word) +
+                  std::string(of_exit);
+    throw;
+  }
+}
+
+template <bool Observed>
+void read_room(TextFile& file, int number, Room& room) {
   room.name = read_text_line<40, Observed>(file);
   room.description = read_text_line<255, Observed>(file);
-  for (Number& exit : room.exit) exit = read_integer_line<Observed>(file);
-  for (Number& action : room.exit_action) action = read_integer_line<Observed>(file);
-  for (Number& state : room.exit_state) state = read_integer_line<Observed>(file);
+  for (int d = 1; d <= DIRECTION_COUNT; ++d)
+    room.exit[d] = read_exit_field<Observed>(file, number, d, "");
+  for (int d = 1; d <= DIRECTION_COUNT; ++d)
+    room.exit_action[d] = read_exit_field<Observed>(file, number, d, "'s action");
+  for (int d = 1; d <= DIRECTION_COUNT; ++d)
+    room.exit_state[d] = read_exit_field<Observed>(file, number, d, "'s state");
 }
 
 template <bool Observed>
@@ -57,23 +75,20 @@ void read_action(TextFile& file, Action& action) {
   action.destination = read_short_number<Observed>(file);
 }
 
-// Closes the file however the load ends, so a stopped load leaves nothing open.
-struct OpenFile {
-  TextFile file;
-  ~OpenFile() {
-    if (file.handle != nullptr) std::fclose(file.handle);
-  }
-};
-
 // Observed, every reader tells the file's observer what it read; plain,
 // as play reads, they pay nothing for it.
 template <bool Observed>
 void read_game(TextFile& file, World& world) {
-  for (Room& room : world.rooms) read_room<Observed>(file, room);
+  for (int r = 1; r <= ROOM_COUNT; ++r) read_room<Observed>(file, r, world.rooms[r]);
   for (Item& item : world.items) read_item<Observed>(file, item);
   for (Action& action : world.actions) read_action<Observed>(file, action);
   for (Text<255>& message : world.messages) message = read_text_line<255, Observed>(file);
-  world.status_colour = read_integer_line<Observed>(file);
+  try {
+    world.status_colour = read_integer_line<Observed>(file);
+  } catch (RunTimeError& error) {
+    error.field = "status colour";
+    throw;
+  }
 }
 
 }  // namespace
@@ -87,10 +102,15 @@ void load_game(TextFile& file, World& world) {
 }
 
 void load_game(std::string_view file_name, World& world) {
-  OpenFile open;
-  open_text_file(open.file, file_name);
-  load_game(open.file, world);
-  close_file(open.file);
+  OpenTextFile open;  // closed however the load ends
+  try {
+    open_text_file(open.file, file_name);
+    load_game(open.file, world);
+    close_file(open.file);
+  } catch (RunTimeError& error) {
+    if (error.file.empty()) error.file = file_name;
+    throw;
+  }
 }
 
 }  // namespace tamblewick

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <cstdio>
 #include <string_view>
 
 #include "console/run_time_error.hpp"
@@ -12,13 +11,16 @@ namespace tamblewick {
 // (Ctrl-Z), after which nothing is ever read.
 inline constexpr int END_OF_DATA = -1;
 inline constexpr int CTRL_Z = 26;
+inline constexpr int CR = 13;
+inline constexpr int LF = 10;
+
+struct FieldObserver;
 
 // A text file open for reading, read forwards through a fixed buffer so
 // that a file of any size is read in bounded memory.
-struct FieldObserver;
-
 struct TextFile {
-  std::FILE* handle = nullptr;
+  int fd = -1;
+  bool waits = false;  // a pipe or a device: data may be slow to come
   std::array<unsigned char, 1 << 15> buffer{};
   std::size_t position = 0;
   std::size_t filled = 0;
@@ -33,7 +35,9 @@ struct TextFile {
 // one file in its folder matches it without regard to letter case, that one
 // is opened. A name without a folder that the current folder does not hold
 // is then looked for, by the same rule, in the installed games' folder. A
-// failure throws a RunTimeError with the system's error number.
+// failure throws a RunTimeError with the system's error number (2 when no
+// file, or more than one, matches). A named pipe is waited for until a
+// writer comes; a requested stop ends the wait (check_for_stop).
 void open_text_file(TextFile& file, std::string_view name);
 
 // Where open_text_file looks for the installed games; empty (the default)
@@ -56,6 +60,16 @@ inline void skip_char(TextFile& file) {
   ++file.position;
 }
 
+// Closes the file; a failure throws a RunTimeError.
 void close_file(TextFile& file);
+
+// Closes a file that is still open when it goes, whatever ended the reading.
+struct OpenTextFile {
+  TextFile file;
+  OpenTextFile() = default;
+  OpenTextFile(const OpenTextFile&) = delete;
+  OpenTextFile& operator=(const OpenTextFile&) = delete;
+  ~OpenTextFile();
+};
 
 }  // namespace tamblewick

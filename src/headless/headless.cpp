@@ -1,26 +1,40 @@
 #include "headless/headless.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
 #include "console/cp437.hpp"
+#include "console/key_decoding.hpp"
+#include "console/stop_request.hpp"
 
 namespace tamblewick {
 
 namespace {
 
-constexpr int NO_BYTE = -1;
+constexpr int WAKE_UP_MS = 500;  // the longest wait before a stop is looked for again
 
-volatile std::sig_atomic_t interrupted = 0;
-
-void note_interrupt(int) {
-  interrupted = 1;
+void note_stop_signal(int number) {
+  request_stop(exit_code_of_signal(number));
 }
 
-void stop_if_interrupted() {
-  if (interrupted != 0) throw Stop{EXIT_BREAK, {}};
+// Reads what the descriptor has, waiting for it when it is non-blocking;
+// a signal's stop is acted on here.
+std::size_t read_keys(int fd, unsigned char* into, std::size_t room) {
+  for (;;) {
+    check_for_stop();
+    const ssize_t got = ::read(fd, into, room);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd source{fd, POLLIN, 0};
+      ::poll(&source, 1, WAKE_UP_MS);
+      continue;
+    }
+    if (errno != EINTR) return 0;  // a failing keyboard ends like an ended one
+  }
 }
 
 // Makes at least `count` unread bytes available, unless the input ends first.
@@ -32,20 +46,14 @@ bool fill(ByteKeys& keys, std::size_t count) {
       keys.position = 0;
       keys.filled = unread;
     }
+    unsigned char* const into = keys.buffer.data() + keys.filled;
+    const std::size_t room = keys.buffer.size() - keys.filled;
     std::size_t got = 0;
     if (keys.fd >= 0) {
-      const ssize_t result =
-          ::read(keys.fd, keys.buffer.data() + keys.filled, keys.buffer.size() - keys.filled);
-      if (result < 0 && errno == EINTR) {
-        stop_if_interrupted();
-        continue;
-      }
-      got = result > 0 ? static_cast<std::size_t>(result) : 0;
+      got = read_keys(keys.fd, into, room);
     } else {
-      got = std::min(keys.memory.size(), keys.buffer.size() - keys.filled);
-      for (std::size_t i = 0; i < got; ++i) {
-        keys.buffer[keys.filled + i] = static_cast<unsigned char>(keys.memory[i]);
-      }
+      got = std::min(keys.memory.size(), room);
+      std::copy_n(keys.memory.begin(), got, into);
       keys.memory.remove_prefix(got);
     }
     if (got == 0) keys.ended = true;
@@ -54,96 +62,61 @@ bool fill(ByteKeys& keys, std::size_t count) {
   return keys.filled - keys.position >= count;
 }
 
-int peek(ByteKeys& keys, std::size_t ahead) {
-  return fill(keys, ahead + 1) ? keys.buffer[keys.position + ahead] : NO_BYTE;
-}
-
-bool continuation(int byte) {
-  return byte >= 0x80 && byte <= 0xBF;
-}
-
-// The character of a UTF-8 sequence starting with `lead`, consuming it, or
-// -1 (consuming nothing) when the bytes are not UTF-8.
-long decode_utf8(ByteKeys& keys, int lead) {
-  int length = 0;
-  long code_point = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code_point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code_point = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code_point = lead & 0x07;
-  } else {
-    return -1;
+Key next_decoded_key(ByteKeys& keys) {
+  for (;;) {
+    if (!fill(keys, 1)) return KEY_END_OF_INPUT;
+    const std::string_view bytes(reinterpret_cast<const char*>(keys.buffer.data() + keys.position),
+                                 keys.filled - keys.position);
+    if (keys.after_cr && bytes[0] == '\n') {  // the LF of a CR LF split between reads
+      keys.after_cr = false;
+      ++keys.position;
+      continue;
+    }
+    const DecodedKey key = decode_key(bytes, !keys.ended, Escapes::typed);
+    if (key.length == 0) {
+      fill(keys, bytes.size() + 1);
+      continue;
+    }
+    keys.after_cr = bytes[0] == '\r' && key.length == 1;
+    keys.position += key.length;
+    if (key.key != KEY_NONE) return key.key;  // else nothing on the PC shows it
   }
-  for (int i = 1; i < length; ++i) {
-    const int byte = peek(keys, static_cast<std::size_t>(i));
-    if (!continuation(byte)) return -1;
-    code_point = (code_point << 6) | (byte & 0x3F);
-  }
-  const bool overlong =
-      (length == 3 && code_point < 0x800) || (length == 4 && code_point < 0x10000);
-  const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
-  if (overlong || surrogate || code_point > 0x10FFFF) return -1;
-  keys.position += static_cast<std::size_t>(length);
-  return code_point;
 }
 
 Key next_byte_key(void* context, const Console& console) {
   ByteKeys& keys = *static_cast<ByteKeys*>(context);
-  stop_if_interrupted();
-  if (keys.fd >= 0 && keys.position == keys.filled && !keys.ended && keys.before_wait != nullptr) {
-    keys.before_wait(keys.before_wait_context, console);
-  }
-  for (;;) {
-    const int byte = peek(keys, 0);
-    if (byte == NO_BYTE) return KEY_END_OF_INPUT;
-    const bool after_cr = keys.after_cr;
-    keys.after_cr = byte == '\r';
-    if (byte == '\n' && after_cr) {
-      ++keys.position;
-      continue;
+  try {
+    check_for_stop();
+    if (keys.fd >= 0 && keys.position == keys.filled && !keys.ended &&
+        keys.before_wait != nullptr) {
+      keys.before_wait(keys.wait_context, console);
     }
-    if (byte >= 0x80) {
-      const long code_point = decode_utf8(keys, byte);
-      if (code_point >= 0) {
-        const int typed = cp437_byte(static_cast<char32_t>(code_point));
-        if (typed < 0) continue;  // nothing on the PC shows it
-        return typed;
-      }
-    }
-    ++keys.position;
-    switch (byte) {
-      case '\r':
-      case '\n':
-        return KEY_ENTER;
-      case 8:
-      case 127:
-        return KEY_BACKSPACE;
-      case 27:
-        return KEY_ESCAPE;
-      default:
-        return byte;
-    }
+    const Key key = next_decoded_key(keys);
+    if (key == KEY_END_OF_INPUT && keys.wait_ended != nullptr) keys.wait_ended(keys.wait_context);
+    return key;
+  } catch (const Stop&) {
+    if (keys.wait_ended != nullptr) keys.wait_ended(keys.wait_context);
+    throw;
   }
 }
 
-bool write_line(std::FILE* file, std::string_view line) {
-  return std::fwrite(line.data(), 1, line.size(), file) == line.size() &&
-         std::fputc('\n', file) != EOF;
+// Writes the line; a failure is noted once, with the system's error number.
+bool write_line(std::FILE* file, std::string_view line, int& error, bool flush) {
+  const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size() &&
+                       std::fputc('\n', file) != EOF && (!flush || std::fflush(file) == 0);
+  if (!written && error == 0) error = errno != 0 ? errno : EIO;
+  return written;
 }
 
 bool write_row_lines(void* context, std::string_view row) {
   LineOutput& output = *static_cast<LineOutput*>(context);
   bool written = true;
-  if (output.stream != nullptr && !output.typed_row_shown) written = write_line(output.stream, row);
+  if (output.stream != nullptr && !output.typed_row_shown)
+    written = write_line(output.stream, row, output.stream_error, false);
   output.typed_row_shown = false;
-  if (output.transcript != nullptr) {
-    written = write_line(output.transcript, row) && std::fflush(output.transcript) == 0 && written;
-  }
+  output.shown_row_ended = false;
+  if (output.transcript != nullptr)
+    written = write_line(output.transcript, row, output.transcript_error, true) && written;
   return written;
 }
 
@@ -153,12 +126,18 @@ Keyboard byte_keyboard(ByteKeys& keys) {
   return Keyboard{next_byte_key, &keys};
 }
 
-void stop_on_interrupt() {
-  struct sigaction action {};
-  action.sa_handler = note_interrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a waiting read returns at once
-  sigaction(SIGINT, &action, nullptr);
+void stop_on_signals() {
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction action {};
+    if (number == SIGHUP && sigaction(number, nullptr, &action) == 0 &&
+        action.sa_handler == SIG_IGN)
+      continue;  // nohup and the like: keep it ignored
+    action = {};
+    action.sa_handler = note_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a waiting read or write returns at once
+    sigaction(number, &action, nullptr);
+  }
 }
 
 RowSink line_sink(LineOutput& output) {
@@ -178,6 +157,13 @@ void show_unfinished_row(LineOutput& output, const Console& console) {
     output.typed_row_shown = true;
   }
   std::fflush(output.stream);
+}
+
+void end_shown_row(LineOutput& output) {
+  if (!output.typed_row_shown || output.shown_row_ended || output.stream == nullptr) return;
+  std::fputc('\n', output.stream);
+  std::fflush(output.stream);
+  output.shown_row_ended = true;
 }
 
 std::string screen_text(const Screen& screen) {

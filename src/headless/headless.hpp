@@ -22,16 +22,19 @@ struct ByteKeys {
   std::size_t filled = 0;
   bool ended = false;
   bool after_cr = false;
-  // Called before a read from the descriptor that may block.
+  // Called before a read from the descriptor that may block, and when a
+  // wait ends with no key: the input ended, or the run was stopped.
   void (*before_wait)(void* context, const Console& console) = nullptr;
-  void* before_wait_context = nullptr;
+  void (*wait_ended)(void* context) = nullptr;
+  void* wait_context = nullptr;
 };
 
 Keyboard byte_keyboard(ByteKeys& keys);
 
-// Makes Ctrl-C (SIGINT) end a headless run with exit code 255 at the next
-// key it waits for, as Ctrl-Break does on the PC.
-void stop_on_interrupt();
+// Makes Ctrl-C (SIGINT) end a headless run with exit code 255, as
+// Ctrl-Break does on the PC, and SIGTERM, SIGHUP (unless ignored) and
+// SIGQUIT with 128 + the signal's number, wherever the run waits.
+void stop_on_signals();
 
 // Writes each finished row as a line, to standard output, a transcript or
 // both. The transcript is flushed line by line so that nothing is lost when
@@ -41,6 +44,9 @@ struct LineOutput {
   std::FILE* transcript = nullptr;
   bool terminal_echoes = false;  // standard input is a terminal that echoes typed lines
   bool typed_row_shown = false;  // the next row is on the terminal already
+  bool shown_row_ended = false;  // ... and its line was ended with no line typed
+  int stream_error = 0;          // the system's error number of the first failed write
+  int transcript_error = 0;
 };
 
 RowSink line_sink(LineOutput& output);
@@ -50,6 +56,11 @@ RowSink line_sink(LineOutput& output);
 // the cursor, and the row that the typed line then finishes is not printed
 // again on the stream. Flushes the stream in any case.
 void show_unfinished_row(LineOutput& output, const Console& console);
+
+// When a wait at a terminal ends with no line typed (Ctrl-C, the end of
+// input), ends the line of the row shown, so that what follows starts on a
+// line of its own.
+void end_shown_row(LineOutput& output);
 
 // The whole screen as 25 lines of UTF-8, trailing blanks removed.
 std::string screen_text(const Screen& screen);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,9 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 #include "console/cp437.hpp"
-#include "terminal/terminal_keys.hpp"
+#include "console/key_decoding.hpp"
+#include "console/stop_request.hpp"
 
 // After the project's own headers: curses defines macros with common names.
 #define NCURSES_WIDECHAR 1
@@ -31,12 +35,13 @@ constexpr int ESCAPE_WAIT_MS = 25;  // how long the rest of an escape sequence m
 // --- Signals -------------------------------------------------------------------
 //
 // The handlers only note the signal and wake the key wait through a pipe;
-// the key wait acts on it.
+// the key wait acts on it, and so do the file reading and the writing,
+// which the signals that end the run interrupt (they are not restarted).
 
-volatile std::sig_atomic_t stop_signal = 0;
 volatile std::sig_atomic_t suspend_requested = 0;
 volatile std::sig_atomic_t redraw_requested = 0;  // resized, or continued
 int wake_pipe[2] = {-1, -1};
+int terminal_fd = -1;  // the terminal, while it is open
 
 void wake() {
   const int saved = errno;
@@ -45,8 +50,23 @@ void wake() {
   errno = saved;
 }
 
+// Output paused with Ctrl-S would hold the run at its next write (ncurses
+// writes again when a signal cuts a write short), and the run could not
+// reach the place where it stops. Turning off XON/XOFF lets the output go
+// on; the terminal's own modes come back as the run ends.
+void let_paused_output_go_on() {
+  termios modes{};
+  if (terminal_fd < 0 || ::tcgetattr(terminal_fd, &modes) != 0) return;
+  if ((modes.c_iflag & IXON) == 0) return;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  ::tcsetattr(terminal_fd, TCSANOW, &modes);
+}
+
 void on_stop_signal(int number) {
-  if (stop_signal == 0) stop_signal = number;
+  const int saved = errno;
+  request_stop(exit_code_of_signal(number));
+  let_paused_output_go_on();
+  errno = saved;
   wake();
 }
 
@@ -60,22 +80,22 @@ void on_redraw(int) {
   wake();
 }
 
-void install(int number, void (*handler)(int), bool unless_ignored) {
+void install(int number, void (*handler)(int), bool unless_ignored, bool restart = true) {
   struct sigaction action {};
   if (unless_ignored && sigaction(number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
     return;  // nohup and the like: keep it ignored
   action = {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = restart ? SA_RESTART : 0;
   sigaction(number, &action, nullptr);
 }
 
 void install_signal_handlers() {
-  install(SIGINT, on_stop_signal, false);
-  install(SIGTERM, on_stop_signal, false);
-  install(SIGQUIT, on_stop_signal, false);
-  install(SIGHUP, on_stop_signal, true);
+  install(SIGINT, on_stop_signal, false, false);
+  install(SIGTERM, on_stop_signal, false, false);
+  install(SIGQUIT, on_stop_signal, false, false);
+  install(SIGHUP, on_stop_signal, true, false);
   install(SIGTSTP, on_suspend, true);
   install(SIGWINCH, on_redraw, false);
   install(SIGCONT, on_redraw, false);  // stopped and continued from outside
@@ -216,13 +236,27 @@ void draw(Terminal& terminal, const Screen& screen) {
   wrefresh(stdscr);
 }
 
+// The first of the wordings (longest first) that fits the width, or the last cut to it.
+std::string fitting(std::initializer_list<std::string> wordings) {
+  const std::size_t width = static_cast<std::size_t>(std::max(COLS, 1));
+  for (const std::string& wording : wordings) {
+    if (wording.size() <= width) return wording;
+  }
+  return std::data(wordings)[wordings.size() - 1].substr(0, width);
+}
+
+// Says what size is wanted and what it is, in words that fit any window.
 void show_size_notice(Terminal& terminal) {
   if (terminal.notice_shown) return;
-  char size[40];
-  std::snprintf(size, sizeof size, "This one is %d x %d.", COLS, LINES);
+  const std::string size = std::to_string(COLS) + " x " + std::to_string(LINES);
+  const std::string wanted = fitting(
+      {"Please make the window 80 x 25.", "Please make it 80 x 25.", "Need 80 x 25.", "80x25"});
+  const std::string now =
+      fitting({"This one is " + size + ".", "This is " + size + ".", "Now " + size + ".",
+               std::to_string(COLS) + "x" + std::to_string(LINES)});
   werase(stdscr);
-  mvwaddstr(stdscr, 0, 0, "Please make the window 80 x 25.");
-  mvwaddstr(stdscr, 1, 0, size);
+  mvwaddnstr(stdscr, 0, 0, wanted.c_str(), COLS);
+  if (LINES > 1) mvwaddnstr(stdscr, 1, 0, now.c_str(), COLS);
   clearok(curscr, TRUE);
   wrefresh(stdscr);
   terminal.shown_valid = false;
@@ -253,12 +287,8 @@ void suspend(Terminal& terminal) {
   redraw_whole(terminal);
 }
 
-int exit_code_of(int signal_number) {
-  return signal_number == SIGINT ? EXIT_BREAK : 128 + signal_number;
-}
-
 void act_on_signals(Terminal& terminal) {
-  if (stop_signal != 0) throw Stop{exit_code_of(stop_signal), {}};
+  check_for_stop();
   if (suspend_requested != 0) suspend(terminal);
   if (redraw_requested != 0) redraw_whole(terminal);
 }
@@ -302,14 +332,27 @@ void take_pending(Terminal& terminal, std::size_t count) {
 // was cut off; KEY_NONE when the bytes make no key.
 Key take_key(Terminal& terminal) {
   std::string_view bytes(terminal.pending.data(), terminal.pending_size);
-  TerminalKey key = decode_terminal_key(bytes, true);
+  DecodedKey key = decode_key(bytes, true);
   if (key.length == 0) {
     if (wait_for_input(terminal, ESCAPE_WAIT_MS)) return KEY_NONE;  // decoded again, longer
     bytes = std::string_view(terminal.pending.data(), terminal.pending_size);
-    key = decode_terminal_key(bytes, false);
+    key = decode_key(bytes, false);
   }
   take_pending(terminal, key.length);
   return key.key;
+}
+
+// Between key waits (a long load, say): a terminal that went away ends the run.
+void stop_if_lost(void* context) {
+  Terminal& terminal = *static_cast<Terminal*>(context);
+  pollfd source{terminal.input_fd, 0, 0};
+  if (::poll(&source, 1, 0) == 1 && (source.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+    terminal.lost = true;
+  if (!terminal.lost) return;
+  terminal.lost_reported = true;
+  RunTimeError error{ERROR_READ_PAST_END, SITE_KEYBOARD};
+  error.reason = "the terminal went away";
+  throw Stop{error.number, error.line(), error};
 }
 
 Key next_terminal_key(void* context, const Console& console) {
@@ -365,6 +408,8 @@ bool open_terminal(Terminal& terminal) {
   stay_on_the_normal_screen();
   set_up_colours(terminal);
   terminal.shown_valid = false;
+  terminal_fd = terminal.output_fd;
+  set_stop_check(StopCheck{stop_if_lost, &terminal});
   return true;
 }
 
@@ -391,6 +436,8 @@ void close_terminal(Terminal& terminal) {
   }
   delscreen(terminal.curses);
   terminal.curses = nullptr;
+  set_stop_check({});
+  terminal_fd = -1;
   restore_signal_defaults();
 }
 

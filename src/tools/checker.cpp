@@ -486,14 +486,6 @@ void check_descriptions(Report& report, const World& world) {
   }
 }
 
-// Closes the file however the check ends.
-struct OpenFile {
-  TextFile file;
-  ~OpenFile() {
-    if (file.handle != nullptr) std::fclose(file.handle);
-  }
-};
-
 }  // namespace
 
 std::vector<Finding> check_game(const World& world) {
@@ -512,7 +504,7 @@ std::vector<Finding> check_game(const World& world) {
 
 CheckedFile check_file(std::string_view path) {
   CheckedFile checked;
-  auto open = std::make_unique<OpenFile>();
+  auto open = std::make_unique<OpenTextFile>();  // closed however the check ends
   ReadCheck reading;
   reading.field_lines = &checked.field_lines;
   FieldObserver observer{field_was_read, &reading, {}, {}};
@@ -581,18 +573,7 @@ std::string field_label(const World& world, int field) {
 }
 
 std::string shown_text(std::string_view game_text) {
-  std::string shown;
-  shown.reserve(game_text.size());
-  char utf8[4];
-  for (char c : game_text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte < 127) {
-      shown += c;
-      continue;
-    }
-    shown.append(utf8, append_utf8(cp437_glyph(byte), utf8));
-  }
-  return shown;
+  return cp437_to_utf8(game_text);
 }
 
 std::string escaped_name(std::string_view name) {
@@ -620,11 +601,12 @@ std::string finding_line(std::string_view file, long line, const Finding& findin
 }
 
 std::string load_failure_line(std::string_view file, const RunTimeError& error) {
-  const Text<80> error_line = error.line();
-  const std::string reason = error.number == ERROR_BAD_NUMBER
-                                 ? "a number line holds no number, so the load stops there"
-                                 : "cannot be read: " + std::string(std::strerror(error.number));
-  return escaped_name(file) + ": error: " + reason + " (" + std::string(error_line.view()) + ")";
+  std::string text = escaped_name(file);
+  if (error.file_line > 0) text += ":" + number_text(error.file_line);
+  text += ": error: ";
+  if (!error.field.empty()) text += std::string(error.field.view()) + ": ";
+  text += error_reason(error) + " (" + std::string(error.line().view()) + ")";
+  return text;
 }
 
 std::string count_line(std::string_view file, int errors, int warnings) {

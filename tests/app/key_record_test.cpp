@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -196,13 +195,13 @@ TEST(KeyRecord, FilesThatCannotBeUsedAreRefusedBeforeTheGameStarts) {
   const std::string unwritable = (dir.path / "no" / "such" / "folder.keys").string();
   for (const auto& [option, path, says] :
        std::vector<std::tuple<std::string, std::string, std::string>>{
-           {"--replay", missing, missing + ": cannot read the keys to replay: No such file"},
+           {"--replay", missing, missing + ": cannot read the keys to replay: no such file"},
            {"--replay", dir.path.string(),
-            dir.path.string() + ": cannot read the keys to replay: Is a directory"},
-           {"--replay", "/dev/zero", "/dev/zero: cannot read the keys to replay: File too large"},
-           {"--record", unwritable, unwritable + ": cannot write the record: No such file"},
+            dir.path.string() + ": cannot read the keys to replay: is a folder"},
+           {"--replay", "/dev/zero", "/dev/zero: cannot read the keys to replay: file too large"},
+           {"--record", unwritable, unwritable + ": cannot write the record: no such file"},
            {"--record", dir.path.string(),
-            dir.path.string() + ": cannot write the record: Is a directory"},
+            dir.path.string() + ": cannot write the record: is a folder"},
            {"--record", game, game + ": the record cannot be the game file"}}) {
     const auto result = run_program({option, path, game}, "look\n");
     EXPECT_EQ(result.exit_code, 2) << option << " " << path;
@@ -212,14 +211,14 @@ TEST(KeyRecord, FilesThatCannotBeUsedAreRefusedBeforeTheGameStarts) {
   EXPECT_EQ(read_file(game), winnable_game());
 }
 
-TEST(KeyRecord, AKeyThatCannotBeWrittenStopsTheRunWithTheSystemsErrorNumber) {
+TEST(KeyRecord, AKeyThatCannotBeWrittenStopsTheRunAsABrokenOutputDoes) {
   TempDir dir;
   const std::string game = dir.write("G.QAV", winnable_game()).string();
   const auto result = run_program({"--record", "/dev/full", game}, "look\nlook\n");
-  EXPECT_EQ(result.exit_code, ENOSPC);
+  EXPECT_EQ(result.exit_code, 101);
   EXPECT_EQ(result.out.find(">> look"), std::string::npos) << "the key was played unrecorded";
   EXPECT_NE(
-      result.err.find("tamblewick: /dev/full: cannot write the record: No space left on device"),
+      result.err.find("tamblewick: /dev/full: cannot write the record: no space left on device"),
       std::string::npos)
       << result.err;
 }

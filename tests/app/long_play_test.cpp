@@ -18,6 +18,17 @@
 #include "support/memory.hpp"
 #include "support/session.hpp"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAMBLEWICK_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(TAMBLEWICK_ADDRESS_SANITIZER)
+constexpr bool BUILT_WITH_ADDRESS_SANITIZER = true;
+#else
+constexpr bool BUILT_WITH_ADDRESS_SANITIZER = false;
+#endif
+
 namespace tamblewick {
 namespace {
 
@@ -201,9 +212,15 @@ TEST(LongPlay, HundredThousandCommandsRunToTheirEndInFlatMemory) {
   EXPECT_LE(world->current_room, 3);
 
   ASSERT_GT(watch.resident_at_checkpoint, 0);
-  EXPECT_LT(resident_at_end - watch.resident_at_checkpoint, 512)
-      << "resident size grew from " << watch.resident_at_checkpoint << " kB to " << resident_at_end
-      << " kB";
+  // AddressSanitizer keeps freed memory in quarantine instead of reusing it,
+  // so there the resident size follows what the test's own row watching
+  // frees, not what play keeps; LeakSanitizer and the turn benchmark's
+  // allocation count cover play in that build.
+  if (!BUILT_WITH_ADDRESS_SANITIZER) {
+    EXPECT_LT(resident_at_end - watch.resident_at_checkpoint, 512)
+        << "resident size grew from " << watch.resident_at_checkpoint << " kB to "
+        << resident_at_end << " kB";
+  }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf(

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -43,7 +46,9 @@ TEST(Program, ScreenModePrintsTheFinalScreenAndExitsWithTheRunsCode) {
   EXPECT_EQ(rows[8], "Pardon?");
   EXPECT_EQ(rows[10], ">>");
   EXPECT_EQ(rows[11], "Runtime error 100 at 0003:0010.");
-  EXPECT_EQ(result.err, "Runtime error 100 at 0003:0010.\n");
+  EXPECT_EQ(result.err,
+            "Runtime error 100 at 0003:0010.\n"
+            "tamblewick: the keys ran out while a command was awaited\n");
 }
 
 TEST(Program, StreamModePrintsRowsAsTheyAreFinishedAndATranscriptGetsTheSame) {
@@ -72,13 +77,6 @@ TEST(Program, TheDialogueAppendsTheExtensionAndFindsTheFileInAnyCase) {
   EXPECT_EQ(lines_of(result.out)[2], "Welcome.");
 }
 
-TEST(Program, AMissingGameGivesError2) {
-  TempDir dir;
-  const auto result = run_program({(dir.path / "NONE.QAV").string()}, "");
-  EXPECT_EQ(result.exit_code, 2);
-  EXPECT_EQ(result.err, "Runtime error 002 at 0002:0010.\n");
-}
-
 TEST(Program, BadOptionsGetAOneLineUsageAndExitCode2) {
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--bogus"},
                                                     {"--screen", "--plain"},
@@ -92,26 +90,175 @@ TEST(Program, BadOptionsGetAOneLineUsageAndExitCode2) {
   }
 }
 
-TEST(Program, CtrlCEndsAHeadlessRunWithExitCode255) {
-  TempDir dir;
-  const auto game = dir.write("HALL.QAV", small_game());
-  // The runner waits on a pipe that the shell holds open until the end.
-  const std::string fifo = (dir.path / "keys").string();
-  const std::string script = "mkfifo '" + fifo + "'; '" + std::string(TAMBLEWICK_BINARY) + "' '" +
-                             game.string() + "' <'" + fifo + "' >/dev/null 2>&1 & pid=$!; " +
-                             "exec 4>'" + fifo + "'; sleep 0.3; kill -INT $pid; wait $pid; echo $?";
-  std::FILE* shell = ::popen(script.c_str(), "r");
-  ASSERT_NE(shell, nullptr);
-  char answer[16] = {};
-  ASSERT_NE(std::fgets(answer, sizeof answer, shell), nullptr);
-  ::pclose(shell);
-  EXPECT_EQ(std::string(answer), "255\n");
+// --- The program's edges, run from a shell -----------------------------------------
+//
+// Each case is a shell script run in a folder holding GAME.QAV (the small
+// game) and BAD.QAV (the same with a word as room 1's north exit), with $T
+// the runner. The script's last command is the one whose exit code counts;
+// `err` collects the runner's standard error, and `check` is a further
+// command whose output must be "ok".
+
+struct ShellCase {
+  const char* name;
+  const char* script;
+  int exit_code;
+  const char* err;         // the runner's standard error, exactly
+  const char* check = "";  // prints "ok" when the files are as they must be
+};
+
+void PrintTo(const ShellCase& c, std::ostream* out) {
+  *out << c.name;
 }
+
+// Waits for the runner in the background ($pid) to reach the given point,
+// so that the signal sent next finds it there.
+constexpr const char* WAIT_FOR =
+    R"(wait_until() { i=0; until eval "$1"; do i=$((i+1)); [ $i -lt 500 ] || return 1; sleep 0.01; done; }
+)";
+
+const ShellCase SHELL_CASES[] = {
+    // Run-time errors, in words too.
+    {"missing game", "\"$T\" NONE.QAV </dev/null", 2,
+     "Runtime error 002 at 0002:0010.\ntamblewick: NONE.QAV: no such file\n"},
+    {"a folder", "mkdir demo; \"$T\" demo </dev/null", 21,
+     "Runtime error 021 at 0002:0020.\ntamblewick: demo: is a folder\n"},
+    {"malformed number", "\"$T\" BAD.QAV </dev/null", 106,
+     "Runtime error 106 at 0002:0030.\n"
+     "tamblewick: BAD.QAV line 3 (room 1, exit north): \"xyz\" is not a number\n"},
+    {"keys ran out at a command", "printf 'jump\\r' | \"$T\" GAME.QAV >/dev/null", 100,
+     "Runtime error 100 at 0003:0010.\n"
+     "tamblewick: the keys ran out while a command was awaited\n"},
+    {"keys ran out at the file name", "\"$T\" </dev/null >/dev/null", 100,
+     "Runtime error 100 at 0003:0010.\n"
+     "tamblewick: the keys ran out while the file name was awaited\n"},
+    {"two files in other letter cases",
+     ": >demo.qav; : >DEMO.QAV; \"$T\" Demo.QAV </dev/null >/dev/null", 2,
+     "Runtime error 002 at 0002:0010.\n"
+     "tamblewick: Demo.QAV: both DEMO.QAV and demo.qav match; type the name exactly\n"},
+    {"a typed name holding NUL", "printf 'GAME\\000\\r' | \"$T\" >/dev/null", 2,
+     "Runtime error 002 at 0002:0010.\ntamblewick: GAME\\0.QAV: no such file\n"},
+
+    // Output that fails is reported, in every mode.
+    {"standard output full after a quit", "printf 'q\\ry\\r' | \"$T\" GAME.QAV >/dev/full", 101,
+     "Runtime error 101 at 0003:0020.\ntamblewick: standard output: no space left on device\n"},
+    {"final screen to a full device", "printf 'q\\ry\\r' | \"$T\" --screen GAME.QAV >/dev/full",
+     101,
+     "Runtime error 101 at 0003:0020.\ntamblewick: standard output: no space left on device\n"},
+    {"transcript on a full device",
+     "printf 'q\\ry\\r' | \"$T\" --transcript /dev/full GAME.QAV >/dev/null", 101,
+     "Runtime error 101 at 0003:0020.\ntamblewick: /dev/full: no space left on device\n"},
+    {"standard output closed", "printf 'q\\ry\\r' | \"$T\" --transcript t.txt GAME.QAV >&-", 0, "",
+     "[ \"$(grep -c Welcome t.txt)\" = 1 ] && echo ok"},
+    {"standard input closed", "\"$T\" GAME.QAV <&- >/dev/null", 100,
+     "Runtime error 100 at 0003:0010.\n"
+     "tamblewick: the keys ran out while a command was awaited\n"},
+
+    // The transcript never destroys a file.
+    {"transcript that cannot be opened", "\"$T\" --transcript no/t.txt GAME.QAV </dev/null", 2,
+     "tamblewick: no/t.txt: cannot open the transcript: no such file\n"},
+    {"transcript is the game",
+     "cp GAME.QAV saved; \"$T\" --transcript GAME.QAV GAME.QAV </dev/null", 2,
+     "tamblewick: GAME.QAV: the transcript cannot be the game file\n",
+     "cmp -s GAME.QAV saved && echo ok"},
+    {"transcript is the game through a link",
+     "cp GAME.QAV saved; ln -s GAME.QAV link; \"$T\" --transcript link ./GAME.QAV </dev/null", 2,
+     "tamblewick: link: the transcript cannot be the game file\n",
+     "cmp -s GAME.QAV saved && echo ok"},
+    {"transcript is appended to",
+     "echo earlier >t.txt; printf 'q\\ry\\r' | \"$T\" --transcript t.txt GAME.QAV >/dev/null", 0,
+     "", "[ \"$(head -1 t.txt)\" = earlier ] && grep -q Welcome t.txt && echo ok"},
+    {"a failed load leaves the transcript",
+     "echo earlier >t.txt; \"$T\" --transcript t.txt NONE.QAV </dev/null >/dev/null", 2,
+     "Runtime error 002 at 0002:0010.\ntamblewick: NONE.QAV: no such file\n",
+     "[ \"$(head -1 t.txt)\" = earlier ] && echo ok"},
+
+    // Signals end a run at once wherever it waits.
+    {"Ctrl-C at a command",
+     "mkfifo keys; \"$T\" GAME.QAV <keys >out & pid=$!; exec 4>keys; "
+     "wait_until 'grep -q \"moves: 0\" out'; kill -INT $pid; wait $pid",
+     255, ""},
+    {"SIGTERM at a command",
+     "mkfifo keys; \"$T\" GAME.QAV <keys >out & pid=$!; exec 4>keys; "
+     "wait_until 'grep -q \"moves: 0\" out'; kill -TERM $pid; wait $pid",
+     143, ""},
+    {"Ctrl-C while an endless game file is read",
+     "\"$T\" /dev/zero </dev/null & pid=$!; "
+     "wait_until 'ls -l /proc/$pid/fd | grep -q zero'; kill -INT $pid; wait $pid",
+     255, ""},
+    {"SIGQUIT while an endless game file is read",
+     "\"$T\" /dev/zero </dev/null & pid=$!; "
+     "wait_until 'ls -l /proc/$pid/fd | grep -q zero'; kill -QUIT $pid; wait $pid",
+     131, ""},
+    {"Ctrl-C while a named pipe waits for its writer",
+     "mkfifo PIPE.QAV; \"$T\" PIPE.QAV </dev/null & pid=$!; "
+     "wait_until 'ls -l /proc/$pid/fd | grep -q PIPE'; kill -INT $pid; wait $pid",
+     255, ""},
+    {"SIGHUP while output waits on a full pipe",
+     "yes look | head -3000 >keys; mkfifo out; sleep 30 <out & reader=$!; "
+     "\"$T\" GAME.QAV <keys >out & pid=$!; "
+     "wait_until '[ \"$(cut -d\" \" -f1 /proc/$pid/syscall)\" = 1 ]'; kill -HUP $pid; "
+     "wait $pid; code=$?; kill $reader; exit $code",
+     129, ""},
+    {"Ctrl-C while output waits on a full pipe",
+     "yes look | head -3000 >keys; mkfifo out; sleep 30 <out & reader=$!; "
+     "\"$T\" GAME.QAV <keys >out & pid=$!; "
+     "wait_until '[ \"$(cut -d\" \" -f1 /proc/$pid/syscall)\" = 1 ]'; kill -INT $pid; "
+     "wait $pid; code=$?; kill $reader; exit $code",
+     255, ""},
+
+    // Keys that come slowly on a non-blocking input are waited for.
+    {"non-blocking standard input",
+     "(sleep 0.3; printf 'look\\r'; sleep 0.3; printf 'q\\ry\\r') | "
+     "python3 -c 'import os,sys; os.set_blocking(0, False); "
+     "os.execv(sys.argv[1], sys.argv[1:])' \"$T\" GAME.QAV >out",
+     0, "", "grep -q '>> look' out && echo ok"},
+};
+
+class ProgramEdge : public ::testing::TestWithParam<ShellCase> {};
+
+TEST_P(ProgramEdge, EndsWithItsExactOutcome) {
+  const ShellCase& c = GetParam();
+  TempDir dir;
+  dir.write("GAME.QAV", small_game());
+  std::vector<std::string> bad = lines_of(small_game());
+  bad[2] = "xyz";
+  std::string bad_text;
+  for (std::string line : bad) bad_text += line + "\n";  // each line still ends with its CR
+  dir.write("BAD.QAV", bad_text);
+  const std::string script = std::string(WAIT_FOR) + "cd '" + dir.path.string() +
+                             "' || exit 99; T='" + TAMBLEWICK_BINARY + "'; exec 2>err; " + c.script;
+  dir.write("script.sh", script);
+  const int status = std::system(("sh '" + (dir.path / "script.sh").string() + "'").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+  std::ifstream err(dir.path / "err");
+  std::stringstream written;
+  written << err.rdbuf();
+  EXPECT_EQ(written.str(), c.err);
+  if (c.check[0] != '\0') {
+    const std::string check = "cd '" + dir.path.string() + "' && { " + c.check + "; }";
+    std::FILE* shell = ::popen(check.c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    char answer[16] = {};
+    const bool answered = std::fgets(answer, sizeof answer, shell) != nullptr;
+    ::pclose(shell);
+    EXPECT_TRUE(answered && std::string(answer) == "ok\n") << c.check;
+  }
+}
+
+std::string shell_case_name(const ::testing::TestParamInfo<ShellCase>& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c != '\0'; ++c)
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, ProgramEdge, ::testing::ValuesIn(SHELL_CASES), shell_case_name);
 
 TEST(Program, HelpAndVersion) {
   const auto help = run_program({"--help"}, "");
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_NE(help.out.find("--transcript"), std::string::npos);
+  EXPECT_NE(help.out.find("append the rows played to FILE"), std::string::npos);
   const auto version = run_program({"--version"}, "");
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "tamblewick " TAMBLEWICK_VERSION "\n");

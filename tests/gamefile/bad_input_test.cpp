@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "console/stop_request.hpp"
 #include "driver/driver.hpp"
 #include "gamefile/text_file.hpp"
 #include "gamefile/writer.hpp"
@@ -130,7 +132,8 @@ std::string ctrl_z_in(int line, std::string_view before) {
 
 // --- What a load left behind -------------------------------------------------
 
-enum class Part { rooms, items, actions, messages, status, none };
+// The groups of records in the order of the file.
+enum class RecordGroup { rooms, items, actions, messages, status, none };
 
 void expect_room_empty(const Room& room) {
   EXPECT_EQ(room.name, std::string_view());
@@ -165,27 +168,27 @@ void expect_action_empty(const Action& action) {
   EXPECT_EQ(action.done, 0);
 }
 
-// The last record of every part before `from` is as written; the last
-// record of `from` and of every part after it is empty.
-void expect_empty_from(const World& world, Part from) {
-  const auto empty = [from](Part part) { return part >= from; };
-  if (empty(Part::rooms)) {
+// The last record of every group before `from` is as written; the last
+// record of `from` and of every group after it is empty.
+void expect_empty_from(const World& world, RecordGroup from) {
+  const auto empty = [from](RecordGroup group) { return group >= from; };
+  if (empty(RecordGroup::rooms)) {
     expect_room_empty(world.rooms[ROOM_COUNT]);
   } else {
     EXPECT_EQ(world.rooms[ROOM_COUNT].exit_state[8], 1);
   }
-  if (empty(Part::items)) {
+  if (empty(RecordGroup::items)) {
     expect_item_empty(world.items[ITEM_COUNT]);
   } else {
     EXPECT_EQ(world.items[ITEM_COUNT].examine_action, 20);
   }
-  if (empty(Part::actions)) {
+  if (empty(RecordGroup::actions)) {
     expect_action_empty(world.actions[ACTION_COUNT]);
   } else {
     EXPECT_EQ(world.actions[ACTION_COUNT].destination, 2);
   }
-  EXPECT_EQ(world.messages[5], std::string_view(empty(Part::messages) ? "" : "Message 5."));
-  EXPECT_EQ(world.status_colour, empty(Part::status) ? 0 : 4);
+  EXPECT_EQ(world.messages[5], std::string_view(empty(RecordGroup::messages) ? "" : "Message 5."));
+  EXPECT_EQ(world.status_colour, empty(RecordGroup::status) ? 0 : 4);
 }
 
 // --- The table -----------------------------------------------------------------
@@ -194,24 +197,44 @@ struct Loaded {
   std::function<void(const World&)> check;
 };
 
+// A stopped load: the exit code, the error line, and the error in words,
+// where "{file}" stands for the game file's name as given.
 struct Stopped {
   int exit_code;
-  std::string_view error_line;
+  std::string error_line;
+  std::string words;
 };
+
+using MakeFile = std::function<std::string(const TempDir&)>;  // gives the game file's name
 
 struct BadInput {
   std::string name;
-  std::function<fs::path(const TempDir&)> make;  // the game file's name
+  MakeFile make;
   std::variant<Loaded, Stopped> outcome;
-  bool needs_non_root = false;
+  int stop_after_checks = 0;  // when not 0, a stop is asked for at that check
   bool report_peak_rss = false;
 };
 
-std::function<fs::path(const TempDir&)> file(std::string content) {
-  return [content](const TempDir& dir) { return dir.write("GAME.QAV", content); };
+void PrintTo(const BadInput& bad, std::ostream* out) {
+  *out << bad.name;
 }
 
-constexpr Stopped BAD_NUMBER{106, "Runtime error 106 at 0002:0030."};
+MakeFile file(std::string content) {
+  return [content](const TempDir& dir) { return dir.write("GAME.QAV", content).string(); };
+}
+
+std::string game_at(const TempDir& dir) {
+  return (dir.path / "GAME.QAV").string();
+}
+
+constexpr std::string_view BAD_NUMBER_LINE = "Runtime error 106 at 0002:0030.";
+
+// A malformed integer line: the line of the file (from 1), the field and the text.
+Stopped bad_number(int file_line, std::string_view field, std::string_view text) {
+  return {106, std::string(BAD_NUMBER_LINE),
+          "{file} line " + std::to_string(file_line) + " (" + std::string(field) + "): \"" +
+              std::string(text) + "\" is not a number"};
+}
 
 Loaded loads(std::function<void(const World&)> check) {
   return Loaded{std::move(check)};
@@ -227,7 +250,8 @@ BadInput integer_gives(std::string token, Number value) {
 }
 
 BadInput integer_stops(std::string token) {
-  return {"integer line " + token, file(with_line(room_line(1, 3), token)), BAD_NUMBER};
+  return {"integer line " + token, file(with_line(room_line(1, 3), token)),
+          bad_number(3, "room 1, exit north", token.substr(0, 32))};
 }
 
 // A short number line (item 1's location) holding `text` gives `value`.
@@ -249,7 +273,7 @@ BadInput out_of_range(std::string field, int line, std::string number,
           })};
 }
 
-fs::path huge_file_without_cr(const TempDir& dir) {
+std::string huge_file_without_cr(const TempDir& dir) {
   const fs::path path = dir.path / "HUGE.QAV";
   std::FILE* out = std::fopen(path.c_str(), "wb");
   std::string chunk;
@@ -257,7 +281,31 @@ fs::path huge_file_without_cr(const TempDir& dir) {
   chunk.resize(1 << 20);
   for (int i = 0; i < 200; ++i) std::fwrite(chunk.data(), 1, chunk.size(), out);
   std::fclose(out);
-  return path;
+  return path.string();
+}
+
+constexpr std::string_view REFUSED_EVEN_TO_ROOT = "/proc/sys/vm/drop_caches";
+
+// A file that cannot be opened for reading. Root may open any file whose
+// mode forbids it, but the kernel refuses it this write-only setting.
+std::string unreadable_file(const TempDir& dir) {
+  if (::geteuid() == 0) return std::string(REFUSED_EVEN_TO_ROOT);
+  const fs::path path = dir.write("LOCKED.QAV", "Room 1\r\n");
+  ::chmod(path.c_str(), 0);
+  return path.string();
+}
+
+// A game named by two files that differ only in letter case.
+std::string two_in_any_case(const TempDir& dir) {
+  dir.write("game.qav", "");
+  dir.write("Game.QAV", "");
+  return game_at(dir);
+}
+
+std::string named_pipe(const TempDir& dir) {
+  const fs::path path = dir.path / "PIPE.QAV";
+  ::mkfifo(path.c_str(), 0600);
+  return path.string();
 }
 
 std::vector<BadInput> bad_inputs() {
@@ -268,21 +316,38 @@ std::vector<BadInput> bad_inputs() {
   }
   std::vector<BadInput> cases = {
       // Files that cannot be read at all.
-      {"missing file", [](const TempDir& dir) { return dir.path / "NONE.QAV"; },
-       Stopped{2, "Runtime error 002 at 0002:0010."}},
+      {"missing file", [](const TempDir& dir) { return (dir.path / "NONE.QAV").string(); },
+       Stopped{2, "Runtime error 002 at 0002:0010.", "{file}: no such file"}},
       {"a directory",
        [](const TempDir& dir) {
          fs::create_directory(dir.path / "FOLDER.QAV");
-         return dir.path / "FOLDER.QAV";
+         return (dir.path / "FOLDER.QAV").string();
        },
-       Stopped{21, "Runtime error 021 at 0002:0020."}},
-      {"unreadable file",
+       Stopped{21, "Runtime error 021 at 0002:0020.", "{file}: is a folder"}},
+      {"unreadable file", unreadable_file,
+       Stopped{13, "Runtime error 013 at 0002:0010.", "{file}: permission denied"}},
+      {"a name holding NUL names no file",
        [](const TempDir& dir) {
-         const fs::path path = dir.write("LOCKED.QAV", "Room 1\r\n");
-         ::chmod(path.c_str(), 0);
-         return path;
+         dir.write("GAME.QAV", game_file_text(full_lines()));
+         return game_at(dir) + std::string(1, '\0') + ".QAV";
        },
-       Stopped{13, "Runtime error 013 at 0002:0010."}, true},
+       Stopped{2, "Runtime error 002 at 0002:0010.", "{file}: no such file"}},
+
+      // Names that differ from the file's only in letter case.
+      {"one file in another letter case",
+       [](const TempDir& dir) {
+         dir.write("Game.qav", game_file_text(full_lines()));
+         return game_at(dir);
+       },
+       loads([](const World& w) { expect_empty_from(w, RecordGroup::none); })},
+      {"two files in other letter cases", two_in_any_case,
+       Stopped{2, "Runtime error 002 at 0002:0010.",
+               "{file}: both Game.QAV and game.qav match; type the name exactly"}},
+
+      // Files that never end: a stop asked for (Ctrl-C) ends the reading.
+      {"endless line", [](const TempDir&) { return std::string("/dev/zero"); },
+       Stopped{255, "", ""}, 3},
+      {"named pipe that no one writes", named_pipe, Stopped{255, "", ""}, 2},
 
       // Files that end early, in every part.
       {"empty file", file(""), loads([](const World& w) {
@@ -290,55 +355,55 @@ std::vector<BadInput> bad_inputs() {
          expect_item_empty(w.items[1]);
          expect_action_empty(w.actions[1]);
          EXPECT_EQ(w.messages[1], std::string_view());
-         expect_empty_from(w, Part::rooms);
+         expect_empty_from(w, RecordGroup::rooms);
        })},
       {"end inside room 5's exits", file(ending_at(room_line(5, 6), "")), loads([](const World& w) {
          EXPECT_EQ(w.rooms[5].exit[3], 3);
          EXPECT_EQ(w.rooms[5].exit[4], 0);
          EXPECT_EQ(w.rooms[6].name, std::string_view());
-         expect_empty_from(w, Part::rooms);
+         expect_empty_from(w, RecordGroup::rooms);
        })},
       {"end inside a room name without line end", file(ending_at(room_line(2, 1), "Roo")),
        loads([](const World& w) {
          EXPECT_EQ(w.rooms[2].name, std::string_view("Roo"));
          EXPECT_EQ(w.rooms[2].description, std::string_view());
-         expect_empty_from(w, Part::rooms);
+         expect_empty_from(w, RecordGroup::rooms);
        })},
       {"end after the rooms", file(ending_at(ITEMS_START, "")),
-       loads([](const World& w) { expect_empty_from(w, Part::items); })},
+       loads([](const World& w) { expect_empty_from(w, RecordGroup::items); })},
       {"end inside item 3's noun", file(ending_at(item_line(3, 2), "no")),
        loads([](const World& w) {
          EXPECT_EQ(w.items[3].article, std::string_view("a "));
          EXPECT_EQ(w.items[3].noun, std::string_view("no"));
          EXPECT_EQ(w.items[3].location, 0);
-         expect_empty_from(w, Part::items);
+         expect_empty_from(w, RecordGroup::items);
        })},
       {"end inside action 7's points", file(ending_at(action_line(7, 8), "5")),
        loads([](const World& w) {
          EXPECT_EQ(w.actions[7].points, 5);
          EXPECT_EQ(w.actions[7].once_mark, std::string_view());
          EXPECT_EQ(w.actions[7].place_effect[1], 0);
-         expect_empty_from(w, Part::actions);
+         expect_empty_from(w, RecordGroup::actions);
        })},
       {"end inside the messages", file(ending_at(message_line(3), "Mess")),
        loads([](const World& w) {
          EXPECT_EQ(w.messages[2], std::string_view("Message 2."));
          EXPECT_EQ(w.messages[3], std::string_view("Mess"));
-         expect_empty_from(w, Part::messages);
+         expect_empty_from(w, RecordGroup::messages);
        })},
       {"end before the status colour", file(ending_at(STATUS_LINE, "")),
-       loads([](const World& w) { expect_empty_from(w, Part::status); })},
+       loads([](const World& w) { expect_empty_from(w, RecordGroup::status); })},
       {"status colour without line end", file(ending_at(STATUS_LINE, "4")),
-       loads([](const World& w) { expect_empty_from(w, Part::none); })},
+       loads([](const World& w) { expect_empty_from(w, RecordGroup::none); })},
       {"lines after the status colour", file(full + "garbage\r\nmore\r\n"),
-       loads([](const World& w) { expect_empty_from(w, Part::none); })},
+       loads([](const World& w) { expect_empty_from(w, RecordGroup::none); })},
 
       // Lines that end with LF alone are one line.
       {"LF-only line ends", file(lf_only), loads([lf_only](const World& w) {
          EXPECT_EQ(w.rooms[1].name, std::string_view(lf_only).substr(0, 40));
          EXPECT_EQ(w.rooms[1].description, std::string_view());
          EXPECT_EQ(w.rooms[1].exit[1], 0);
-         expect_empty_from(w, Part::rooms);
+         expect_empty_from(w, RecordGroup::rooms);
        })},
 
       // Ctrl-Z ends the data wherever it stands.
@@ -347,59 +412,67 @@ std::vector<BadInput> bad_inputs() {
          EXPECT_EQ(w.rooms[1].name, std::string_view("Room 1"));
          EXPECT_EQ(w.rooms[1].description, std::string_view("Descr"));
          EXPECT_EQ(w.rooms[1].exit[1], 0);
-         expect_empty_from(w, Part::rooms);
+         expect_empty_from(w, RecordGroup::rooms);
        })},
       {"Ctrl-Z before an exit number", file(ctrl_z_in(room_line(2, 5), "")),
        loads([](const World& w) {
          EXPECT_EQ(w.rooms[2].exit[2], 2);
          EXPECT_EQ(w.rooms[2].exit[3], 0);
-         expect_empty_from(w, Part::rooms);
+         expect_empty_from(w, RecordGroup::rooms);
        })},
       {"Ctrl-Z right after an exit number", file(ctrl_z_in(room_line(2, 5), "7")),
        loads([](const World& w) {
          EXPECT_EQ(w.rooms[2].exit[3], 7);
          EXPECT_EQ(w.rooms[2].exit[4], 0);
-         expect_empty_from(w, Part::rooms);
+         expect_empty_from(w, RecordGroup::rooms);
        })},
       {"Ctrl-Z in an item noun", file(ctrl_z_in(item_line(4, 2), "no")), loads([](const World& w) {
          EXPECT_EQ(w.items[4].noun, std::string_view("no"));
          EXPECT_EQ(w.items[4].examine_text_done, std::string_view());
-         expect_empty_from(w, Part::items);
+         expect_empty_from(w, RecordGroup::items);
        })},
       {"Ctrl-Z in an item location", file(ctrl_z_in(item_line(4, 3), "1")),
        loads([](const World& w) {
          EXPECT_EQ(w.items[4].location, 1);
          EXPECT_EQ(w.items[4].examine_text_done, std::string_view());
-         expect_empty_from(w, Part::items);
+         expect_empty_from(w, RecordGroup::items);
        })},
       {"Ctrl-Z in an action command", file(ctrl_z_in(action_line(9, 1), "do")),
        loads([](const World& w) {
          EXPECT_EQ(w.actions[8].destination, 2);
          EXPECT_EQ(w.actions[9].command, std::string_view("do"));
          EXPECT_EQ(w.actions[9].alt_command, std::string_view());
-         expect_empty_from(w, Part::actions);
+         expect_empty_from(w, RecordGroup::actions);
        })},
       {"Ctrl-Z in an action's place need", file(ctrl_z_in(action_line(9, 12), "")),
        loads([](const World& w) {
          EXPECT_EQ(w.actions[9].state_need[1], 11);
          EXPECT_EQ(w.actions[9].place_need[1], 0);
-         expect_empty_from(w, Part::actions);
+         expect_empty_from(w, RecordGroup::actions);
        })},
       {"Ctrl-Z in a message", file(ctrl_z_in(message_line(1), "Mes")), loads([](const World& w) {
          EXPECT_EQ(w.messages[1], std::string_view("Mes"));
          EXPECT_EQ(w.messages[2], std::string_view());
-         expect_empty_from(w, Part::messages);
+         expect_empty_from(w, RecordGroup::messages);
        })},
       {"Ctrl-Z in the status colour", file(ctrl_z_in(STATUS_LINE, "")),
-       loads([](const World& w) { expect_empty_from(w, Part::status); })},
+       loads([](const World& w) { expect_empty_from(w, RecordGroup::status); })},
 
       // A malformed integer line stops the load, in every kind of integer field.
-      {"word as an exit", file(with_line(room_line(3, 3), "north")), BAD_NUMBER},
-      {"number and letter as an exit action", file(with_line(room_line(3, 11), "3x")), BAD_NUMBER},
-      {"lone sign as an exit state", file(with_line(room_line(3, 19), "-")), BAD_NUMBER},
-      {"lone dollar as the status colour", file(with_line(STATUS_LINE, "$")), BAD_NUMBER},
-      {"bad hex digit as an exit", file(with_line(room_line(20, 10), "$1G")), BAD_NUMBER},
-      {"sign after digits as an exit", file(with_line(room_line(20, 10), "1-")), BAD_NUMBER},
+      {"word as an exit", file(with_line(room_line(3, 3), "north")),
+       bad_number(55, "room 3, exit north", "north")},
+      {"number and letter as an exit action", file(with_line(room_line(3, 11), "3x")),
+       bad_number(63, "room 3, exit north's action", "3x")},
+      {"lone sign as an exit state", file(with_line(room_line(3, 19), "-")),
+       bad_number(71, "room 3, exit north's state", "-")},
+      {"lone dollar as the status colour", file(with_line(STATUS_LINE, "$")),
+       bad_number(2346, "status colour", "$")},
+      {"bad hex digit as an exit", file(with_line(room_line(20, 10), "$1G")),
+       bad_number(504, "room 20, exit out", "$1G")},
+      {"sign after digits as an exit", file(with_line(room_line(20, 10), "1-")),
+       bad_number(504, "room 20, exit out", "1-")},
+      {"word as an exit after blank lines", file(with_line(room_line(1, 3), "\r\n\r\nxyz")),
+       bad_number(5, "room 1, exit north", "xyz")},
 
       // A malformed short number line reads as 0, in every kind of short field.
       {"word as an item location", file(with_line(item_line(2, 3), "xy")),
@@ -517,6 +590,8 @@ std::vector<BadInput> bad_inputs() {
          EXPECT_EQ(w.rooms[1].description, std::string(255, 'd'));
          EXPECT_EQ(w.rooms[1].exit[1], 1);
        })},
+      {"empty article", file(with_line(item_line(1, 1), "")),
+       loads([](const World& w) { EXPECT_EQ(w.items[1].article, std::string_view(" ")); })},
       {"article of 19", file(with_line(item_line(1, 1), std::string(19, 'a'))),
        loads([](const World& w) { EXPECT_EQ(w.items[1].article, std::string(19, 'a') + " "); })},
       {"article of 20", file(with_line(item_line(1, 1), std::string(20, 'a'))),
@@ -571,7 +646,7 @@ std::vector<BadInput> bad_inputs() {
        file(with_line(room_line(1, 1), std::string(READ_SIZE - 6, 'n'))), loads([](const World& w) {
          EXPECT_EQ(w.rooms[1].description, std::string_view("Description 1."));
          EXPECT_EQ(w.rooms[1].exit[1], 1);
-         expect_empty_from(w, Part::none);
+         expect_empty_from(w, RecordGroup::none);
        })},
       {"exit number across two reads",
        file(with_lines(
@@ -584,62 +659,95 @@ std::vector<BadInput> bad_inputs() {
        loads([](const World& w) {
          EXPECT_EQ(w.rooms[1].description, std::string(255, 'd'));
          EXPECT_EQ(w.rooms[1].exit[1], 0);
-         expect_empty_from(w, Part::rooms);
+         expect_empty_from(w, RecordGroup::rooms);
        })},
 
       // A file of 200 MB with no CR is one line, read in bounded memory.
       {"200 MB without CR", huge_file_without_cr, loads([](const World& w) {
          EXPECT_EQ(w.rooms[1].name, std::string_view("A very long line that never ends\nA very "));
          EXPECT_EQ(w.rooms[1].description, std::string_view());
-         expect_empty_from(w, Part::rooms);
+         expect_empty_from(w, RecordGroup::rooms);
        }),
-       false, true},
+       0, true},
   };
   return cases;
 }
 
-TEST(BadInput, EveryMalformedGameFileHasItsExactOutcome) {
-  constexpr long PEAK_GROWTH_LIMIT_KB = 16 * 1024;
-  for (const BadInput& bad : bad_inputs()) {
-    SCOPED_TRACE(bad.name);
-    if (bad.needs_non_root && ::geteuid() == 0) {
-      std::printf("skipped as root: %s\n", bad.name.c_str());
-      continue;
-    }
-    TempDir dir;
-    const fs::path path = bad.make(dir);
-    auto console = testing::scripted_console();
-    auto world = std::make_unique<World>();
-    restart_peak_rss();
-    const long resident_before = resident_kb();
-    std::optional<Stop> stop;
-    try {
-      load_game(console->console, path.string(), *world);
-    } catch (const Stop& stopped) {
-      stop = stopped;
-    }
-    const long peak_growth = peak_rss_kb() - resident_before;
-    EXPECT_LT(peak_growth, PEAK_GROWTH_LIMIT_KB);
-    if (bad.report_peak_rss) {
-      std::printf("%s: peak RSS %ld kB while loading, %ld kB above the resident size before\n",
-                  bad.name.c_str(), peak_rss_kb(), peak_growth);
-    }
+// Asks for a stop at the given check, as Ctrl-C does while a file is read.
+struct StopAtCheck {
+  int left;
+  static void check(void* context) {
+    if (--static_cast<StopAtCheck*>(context)->left == 0) request_stop(EXIT_BREAK);
+  }
+};
 
-    if (const auto* expected = std::get_if<Stopped>(&bad.outcome)) {
-      ASSERT_TRUE(stop.has_value()) << "the load completed";
-      EXPECT_EQ(stop->exit_code, expected->exit_code);
-      EXPECT_EQ(stop->error_line, expected->error_line);
-      EXPECT_EQ(console->row(1), expected->error_line);  // on the screen, too
-    } else {
-      ASSERT_FALSE(stop.has_value()) << stop->error_line.view();
-      std::get<Loaded>(bad.outcome).check(*world);
-      // The loader's own values hold whatever the file holds.
-      for (const Action& action : world->actions) EXPECT_EQ(action.done, 0);
-      EXPECT_EQ(world->current_room, 1);
-      EXPECT_EQ(world->moves, 0);
-    }
+std::string replaced(std::string text, std::string_view placeholder, const std::string& by) {
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + by.size()))
+    text.replace(at, placeholder.size(), by);
+  return text;
+}
+
+class BadGameFile : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadGameFile, HasItsExactOutcome) {
+  constexpr long PEAK_GROWTH_LIMIT_KB = 16 * 1024;
+  const BadInput& bad = GetParam();
+  TempDir dir;
+  const std::string path = bad.make(dir);
+  if (path == REFUSED_EVEN_TO_ROOT && !fs::exists(path))
+    GTEST_SKIP() << "running as root, and " << path << " is not on this system";
+  auto console = testing::scripted_console();
+  auto world = std::make_unique<World>();
+  StopAtCheck stop_at{bad.stop_after_checks};
+  if (bad.stop_after_checks > 0) set_stop_check({StopAtCheck::check, &stop_at});
+  restart_peak_rss();
+  const long resident_before = resident_kb();
+  std::optional<Stop> stop;
+  try {
+    load_game(console->console, path, *world);
+  } catch (const Stop& stopped) {
+    stop = stopped;
+  }
+  set_stop_check({});
+  const long peak_growth = peak_rss_kb() - resident_before;
+  EXPECT_LT(peak_growth, PEAK_GROWTH_LIMIT_KB);
+  if (bad.report_peak_rss) {
+    std::printf("%s: peak RSS %ld kB while loading, %ld kB above the resident size before\n",
+                bad.name.c_str(), peak_rss_kb(), peak_growth);
+  }
+
+  if (const auto* expected = std::get_if<Stopped>(&bad.outcome)) {
+    ASSERT_TRUE(stop.has_value()) << "the load completed";
+    EXPECT_EQ(stop->exit_code, expected->exit_code);
+    EXPECT_EQ(stop->error_line, expected->error_line);
+    EXPECT_EQ(console->row(1), expected->error_line);  // on the screen, too
+    const std::string shown_path = replaced(path, std::string(1, '\0'), "\\0");
+    const std::string words = stop->error.number == 0 ? "" : describe(stop->error);
+    EXPECT_EQ(words, replaced(expected->words, "{file}", shown_path));
+  } else {
+    ASSERT_FALSE(stop.has_value()) << stop->error_line.view();
+    std::get<Loaded>(bad.outcome).check(*world);
+    // The loader's own values hold whatever the file holds.
+    for (const Action& action : world->actions) EXPECT_EQ(action.done, 0);
+    EXPECT_EQ(world->current_room, 1);
+    EXPECT_EQ(world->moves, 0);
   }
 }
+
+// Each case is named after what it holds, so that one can be run alone.
+std::string case_name(const ::testing::TestParamInfo<BadInput>& info) {
+  std::string name;
+  for (char c : info.param.name) {
+    if (c == '-' || c == '+' || c == '$')
+      name += c == '-' ? "minus" : c == '+' ? "plus" : "hex";
+    else
+      name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadGameFile, ::testing::ValuesIn(bad_inputs()), case_name);
 
 }  // namespace
 }  // namespace tamblewick

@@ -17,9 +17,7 @@ struct Reading {
   explicit Reading(std::string_view content) {
     open_text_file(file, dir.write("F.QAV", content).string());
   }
-  ~Reading() {
-    if (file.handle != nullptr) std::fclose(file.handle);
-  }
+  ~Reading() { close_file(file); }
   std::string rest() { return std::string(read_text_line<255>(file).view()); }
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -479,27 +480,144 @@ TEST_F(TerminalFrontEnd, PlainPlayShowsEachPromptAndTheTypedLineOnce) {
   EXPECT_EQ(rows[10], ">>");
 }
 
-TEST_F(TerminalFrontEnd, ShowsARunTimeErrorAndEndsWithItsNumber) {
-  // Taller than the screen: the shell goes on right below its row 25.
-  tmux_.start(runner_reporting_exit("MISSING.QAV"), dir_.path, 80, 30);
-  ASSERT_TRUE(tmux_.wait_for("EXIT=2")) << tmux_.screen();
+// Ctrl-C at a --plain prompt: the line with the echoed ^C is ended, so the
+// shell goes on at the start of a line of its own.
+TEST_F(TerminalFrontEnd, PlainPlayEndsTheLineOnCtrlC) {
+  write_game(*testing::blank_game());
+  tmux_.start(runner_reporting_exit("--plain GAME.QAV"), dir_.path);
+  ASSERT_TRUE(tmux_.wait_until([&] { return tmux_.cursor() == "3,6"; })) << tmux_.screen();
+  tmux_.keys("C-c");
+  ASSERT_TRUE(tmux_.wait_for("EXIT=255")) << tmux_.screen();
   const auto rows = lines_of(tmux_.screen());
-  ASSERT_GE(rows.size(), 27u);
-  EXPECT_EQ(rows[0], "Runtime error 002 at 0002:0010.");
-  EXPECT_EQ(rows[25], "RESTORED");
-  EXPECT_EQ(rows[26], "EXIT=2");
+  ASSERT_GE(rows.size(), 9u);
+  EXPECT_EQ(rows[6], ">> ^C");
+  EXPECT_EQ(rows[7], "RESTORED");
+  EXPECT_EQ(rows[8], "EXIT=255");
+}
+
+struct ErrorCase {
+  const char* name;
+  const char* arguments;
+  const char* typed;  // the file name typed at the prompt, if any
+  const char* error_line;
+  const char* words;
+  int exit_code;
+};
+
+// The last screen stays with the error line where the run wrote it, and the
+// error in words follows on the shell's own line once the terminal is back.
+TEST_F(TerminalFrontEnd, ShowsARunTimeErrorAndSaysItInWordsOnceTheTerminalIsBack) {
+  for (const ErrorCase c :
+       {ErrorCase{"given", "MISSING.QAV", nullptr, "Runtime error 002 at 0002:0010.",
+                  "tamblewick: MISSING.QAV: no such file", 2},
+        ErrorCase{"typed", "", "nosuch", "Runtime error 002 at 0002:0010.",
+                  "tamblewick: nosuch.QAV: no such file", 2},
+        ErrorCase{"a folder", "demo", nullptr, "Runtime error 021 at 0002:0020.",
+                  "tamblewick: demo: is a folder", 21}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(dir_.path / "demo");
+    Tmux tmux;
+    // Taller than the screen: the shell goes on right below its row 25.
+    tmux.start(runner_reporting_exit(c.arguments), dir_.path, 80, 30);
+    if (c.typed != nullptr) {
+      ASSERT_TRUE(tmux.wait_for("Enter filename to run")) << tmux.screen();
+      tmux.type(c.typed);
+      tmux.keys("Enter");
+    }
+    const std::string exit_line = "EXIT=" + std::to_string(c.exit_code);
+    ASSERT_TRUE(tmux.wait_for(exit_line)) << tmux.screen();
+    const auto rows = lines_of(tmux.screen());
+    ASSERT_GE(rows.size(), 28u);
+    EXPECT_EQ(rows[0], c.error_line);
+    EXPECT_EQ(rows[25], c.words);
+    EXPECT_EQ(rows[26], "RESTORED");
+    EXPECT_EQ(rows[27], exit_line);
+  }
+}
+
+struct WhereCase {
+  const char* name;
+  const char* game;
+  const char* ready;   // a shell test that holds once the runner is there; $pid is its id
+  const char* before;  // tmux keys sent first, if any
+  const char* signal;  // sent to the runner, or null to press Ctrl-C
+  int exit_code;
+};
+
+// Wherever the run is (reading a game file that never ends, waiting for a
+// named pipe's writer, writing to a paused terminal), a signal ends it at
+// once and gives the terminal back.
+TEST_F(TerminalFrontEnd, EndsAtOnceOnASignalWhereverTheRunIs) {
+  write_game(*testing::blank_game());
+  ::mkfifo((dir_.path / "PIPE.QAV").c_str(), 0600);
+  constexpr const char* READING = "ls -l /proc/$pid/fd | grep -q -e zero -e PIPE";
+  for (const WhereCase c :
+       {WhereCase{"Ctrl-C, endless file", "/dev/zero", READING, nullptr, nullptr, 255},
+        WhereCase{"SIGTERM, endless file", "/dev/zero", READING, nullptr, "TERM", 143},
+        WhereCase{"SIGQUIT, endless file", "/dev/zero", READING, nullptr, "QUIT", 131},
+        WhereCase{"Ctrl-C, pipe without writer", "PIPE.QAV", READING, nullptr, nullptr, 255},
+        WhereCase{"SIGHUP, pipe without writer", "PIPE.QAV", READING, nullptr, "HUP", 129},
+        WhereCase{"SIGTERM, output paused", "GAME.QAV", "true", "C-s", "TERM", 143},
+        WhereCase{"SIGHUP, output paused", "GAME.QAV", "true", "C-s", "HUP", 129}}) {
+    SCOPED_TRACE(c.name);
+    Tmux tmux;
+    std::filesystem::remove(dir_.path / "pid");
+    tmux.start(runner_reporting_exit(c.game), dir_.path);
+    ASSERT_TRUE(tmux.wait_until([&] { return !read_text(dir_.path / "pid").empty(); }));
+    std::string pid = read_text(dir_.path / "pid");
+    pid.pop_back();
+    const std::string ready = "pid=" + pid + "; " + c.ready;
+    ASSERT_TRUE(tmux.wait_until([&] { return std::system(ready.c_str()) == 0; }));
+    if (c.before != nullptr) {
+      ASSERT_TRUE(tmux.wait_for_first_prompt()) << tmux.screen();
+      tmux.keys(c.before);
+      tmux.type("look");  // its echo waits behind the pause
+      tmux.keys("Enter");
+    }
+    if (c.signal == nullptr) {
+      tmux.keys("C-c");
+    } else {
+      ASSERT_EQ(std::system(("kill -" + std::string(c.signal) + " " + pid).c_str()), 0);
+    }
+    const std::string exit_line = "EXIT=" + std::to_string(c.exit_code);
+    ASSERT_TRUE(tmux.wait_for(exit_line)) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("RESTORED\n" + exit_line), std::string::npos) << tmux.screen();
+  }
+}
+
+TEST_F(TerminalFrontEnd, ANoticeTooLargeForTheWindowIsShortenedNotOverwritten) {
+  write_game(*testing::blank_game());
+  tmux_.start(runner("GAME.QAV"), dir_.path, 10, 3);
+  ASSERT_TRUE(tmux_.wait_for("80x25")) << tmux_.screen();
+  EXPECT_TRUE(tmux_.wait_until([&] {
+    const auto rows = lines_of(tmux_.screen());
+    return rows.size() >= 2 && rows[0] == "80x25" && rows[1] == "10x3";
+  })) << tmux_.screen();
+  tmux_.run("resize-window -x 15 -y 3");
+  EXPECT_TRUE(tmux_.wait_for("Need 80 x 25.")) << tmux_.screen();
+  EXPECT_TRUE(tmux_.wait_for("This is 15 x 3.")) << tmux_.screen();
 }
 
 TEST_F(TerminalFrontEnd, EndsSoonWhenTheTerminalGoesAway) {
   write_game(*testing::blank_game());
-  // The shell outlives the terminal, to note the exit code; the runner
-  // inherits its ignored SIGHUP and must notice the loss by itself.
-  tmux_.start("trap '' HUP; " + runner("GAME.QAV") + "; echo $? >code", dir_.path);
-  ASSERT_TRUE(tmux_.wait_for_first_prompt()) << tmux_.screen();
-  tmux_.kill_server();
-  const auto code = dir_.path / "code";
-  EXPECT_TRUE(tmux_.wait_until([&] { return !read_text(code).empty(); }));
-  EXPECT_EQ(read_text(code), "100\n");
+  for (const char* game : {"GAME.QAV", "/dev/zero"}) {  // at a command, and while loading
+    SCOPED_TRACE(game);
+    Tmux tmux;
+    const auto code = dir_.path / "code";
+    std::filesystem::remove(code);
+    // The shell outlives the terminal, to note the exit code; the runner
+    // inherits its ignored SIGHUP and must notice the loss by itself.
+    tmux.start("trap '' HUP; echo $$ >shell; " + runner(game) + "; echo $? >code", dir_.path);
+    if (std::string_view(game) == "GAME.QAV") {
+      ASSERT_TRUE(tmux.wait_for_first_prompt()) << tmux.screen();
+    } else {
+      ASSERT_TRUE(tmux.wait_until(
+          [&] { return std::system("pgrep -f 'tamblewick /dev/zero' >/dev/null") == 0; }));
+    }
+    tmux.kill_server();
+    EXPECT_TRUE(tmux.wait_until([&] { return !read_text(code).empty(); }));
+    EXPECT_EQ(read_text(code), "100\n");
+  }
 }
 
 TEST_F(TerminalFrontEnd, ComesBackWholeAfterCtrlZ) {

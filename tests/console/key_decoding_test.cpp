@@ -1,4 +1,4 @@
-#include "terminal/terminal_keys.hpp"
+#include "console/key_decoding.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ struct KeyCase {
   std::size_t length;
 };
 
-TEST(TerminalKeys, DecodesTheFirstKeyOfWhatTheTerminalSent) {
+TEST(KeyDecoding, DecodesTheFirstKeyOfWhatTheTerminalSent) {
   const KeyCase cases[] = {
       {"a", true, 'a', 1},
       {"\r", true, KEY_ENTER, 1},  // Enter is not held back for an LF
@@ -52,22 +52,40 @@ TEST(TerminalKeys, DecodesTheFirstKeyOfWhatTheTerminalSent) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
-    const TerminalKey key = decode_terminal_key(c.bytes, c.more_may_follow);
+    const DecodedKey key = decode_key(c.bytes, c.more_may_follow);
     EXPECT_EQ(key.key, c.key);
     EXPECT_EQ(key.length, c.length);
   }
 }
 
-TEST(TerminalKeys, WaitsForTheRestOfAKeyCutOffAtTheEnd) {
-  for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\xc3", "\xe2\x96"}) {
-    SCOPED_TRACE(::testing::PrintToString(bytes));
-    EXPECT_EQ(decode_terminal_key(bytes, true).length, 0u);
+// Keys written as bytes (headless play): ESC is Escape at once, and what
+// follows it is typed; the rest decodes as a terminal's keys do.
+TEST(KeyDecoding, TypedBytesTakeEscapeAloneAndTypeWhatFollows) {
+  const KeyCase cases[] =
+      {
+          {"\x1b[A", true, KEY_ESCAPE, 1},  {"\x1b", true, KEY_ESCAPE, 1},  // nothing is waited for
+          {"\x1bOA", false, KEY_ESCAPE, 1}, {"[A", true, '[', 1},
+          {"\r\n", true, KEY_ENTER, 2},     {"\xc3\xa9", true, 0x82, 2},
+          {"\xc3", true, KEY_NONE, 0},  // the rest of a character is waited for
+      };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    const DecodedKey key = decode_key(c.bytes, c.more_may_follow, Escapes::typed);
+    EXPECT_EQ(key.key, c.key);
+    EXPECT_EQ(key.length, c.length);
   }
 }
 
-TEST(TerminalKeys, CutsOffAnEndlessEscapeSequence) {
+TEST(KeyDecoding, WaitsForTheRestOfAKeyCutOffAtTheEnd) {
+  for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\xc3", "\xe2\x96"}) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    EXPECT_EQ(decode_key(bytes, true).length, 0u);
+  }
+}
+
+TEST(KeyDecoding, CutsOffAnEndlessEscapeSequence) {
   const std::string endless = "\x1b[" + std::string(60, '1');
-  const TerminalKey key = decode_terminal_key(endless, true);
+  const DecodedKey key = decode_key(endless, true);
   EXPECT_EQ(key.key, KEY_OTHER);
   EXPECT_GT(key.length, 0u);
   EXPECT_LT(key.length, endless.size());

@@ -1,4 +1,4 @@
-#include "terminal/terminal_keys.hpp"
+#include "console/key_decoding.hpp"
 
 #include <algorithm>
 
@@ -26,7 +26,7 @@ Key cursor_key(int final) {
 }
 
 // ESC [ parameters and intermediates, then one final byte.
-TerminalKey control_sequence(std::string_view bytes, bool more_may_follow) {
+DecodedKey control_sequence(std::string_view bytes, bool more_may_follow) {
   for (std::size_t i = 2; i < bytes.size() && i < SEQUENCE_LIMIT; ++i) {
     const int byte = byte_at(bytes, i);
     if (final_byte(byte)) return {cursor_key(byte), i + 1};
@@ -36,14 +36,14 @@ TerminalKey control_sequence(std::string_view bytes, bool more_may_follow) {
   return {KEY_OTHER, std::min(bytes.size(), SEQUENCE_LIMIT)};
 }
 
-TerminalKey escape_key(std::string_view bytes, bool more_may_follow) {
+DecodedKey escape_key(std::string_view bytes, bool more_may_follow) {
   if (bytes.size() == 1)
-    return more_may_follow ? TerminalKey{KEY_NONE, 0} : TerminalKey{KEY_ESCAPE, 1};
+    return more_may_follow ? DecodedKey{KEY_NONE, 0} : DecodedKey{KEY_ESCAPE, 1};
   const int second = byte_at(bytes, 1);
   if (second == '[') return control_sequence(bytes, more_may_follow);
   if (second == 'O') {
     if (bytes.size() == 2)
-      return more_may_follow ? TerminalKey{KEY_NONE, 0} : TerminalKey{KEY_ESCAPE, 1};
+      return more_may_follow ? DecodedKey{KEY_NONE, 0} : DecodedKey{KEY_ESCAPE, 1};
     const int third = byte_at(bytes, 2);
     if (final_byte(third)) return {cursor_key(third), 3};
   }
@@ -56,7 +56,7 @@ bool continuation(int byte) {
 
 // A UTF-8 character typed as its code page 437 byte; bytes that are not
 // UTF-8 are typed as they are.
-TerminalKey utf8_key(std::string_view bytes, bool more_may_follow) {
+DecodedKey utf8_key(std::string_view bytes, bool more_may_follow) {
   const int lead = byte_at(bytes, 0);
   std::size_t length = 0;
   char32_t code_point = 0;
@@ -73,7 +73,7 @@ TerminalKey utf8_key(std::string_view bytes, bool more_may_follow) {
     return {lead, 1};
   }
   for (std::size_t i = 1; i < length; ++i) {
-    if (i == bytes.size()) return more_may_follow ? TerminalKey{KEY_NONE, 0} : TerminalKey{lead, 1};
+    if (i == bytes.size()) return more_may_follow ? DecodedKey{KEY_NONE, 0} : DecodedKey{lead, 1};
     const int byte = byte_at(bytes, i);
     if (!continuation(byte)) return {lead, 1};
     code_point = (code_point << 6) | static_cast<char32_t>(byte & 0x3F);
@@ -88,7 +88,7 @@ TerminalKey utf8_key(std::string_view bytes, bool more_may_follow) {
 
 }  // namespace
 
-TerminalKey decode_terminal_key(std::string_view bytes, bool more_may_follow) {
+DecodedKey decode_key(std::string_view bytes, bool more_may_follow, Escapes escapes) {
   const int first = byte_at(bytes, 0);
   switch (first) {
     case '\r':
@@ -99,6 +99,7 @@ TerminalKey decode_terminal_key(std::string_view bytes, bool more_may_follow) {
     case 127:
       return {KEY_BACKSPACE, 1};
     case ESC:
+      if (escapes == Escapes::typed) return {KEY_ESCAPE, 1};
       return escape_key(bytes, more_may_follow);
     default:
       if (first >= 0x80) return utf8_key(bytes, more_may_follow);
