@@ -87,8 +87,7 @@ TEST(KeyDecoding, CutsOffAnEndlessEscapeSequence) {
   const std::string endless = "\x1b[" + std::string(60, '1');
   const DecodedKey key = decode_key(endless, true);
   EXPECT_EQ(key.key, KEY_OTHER);
-  EXPECT_GT(key.length, 0u);
-  EXPECT_LT(key.length, endless.size());
+  EXPECT_EQ(key.length, 32u);  // the first 32 bytes; the rest are typed as they are
 }
 
 }  // namespace
