@@ -1,6 +1,7 @@
 #include "web/page.hpp"
 
 #include <emscripten.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -115,9 +116,9 @@ std::uint64_t hash_of_file(std::string_view file_name) {
   try {
     open_text_file(file, file_name);
     for (;;) {
-      const std::size_t got = std::fread(file.buffer.data(), 1, file.buffer.size(), file.handle);
-      for (std::size_t i = 0; i < got; ++i) hash = (hash ^ file.buffer[i]) * 1099511628211ULL;
-      if (got < file.buffer.size()) break;
+      const ssize_t got = ::read(file.fd, file.buffer.data(), file.buffer.size());
+      if (got <= 0) break;
+      for (ssize_t i = 0; i < got; ++i) hash = (hash ^ file.buffer[i]) * 1099511628211ULL;
     }
     close_file(file);
   } catch (const RunTimeError&) {
