@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <memory>
 
-#include "console/cp437.hpp"
 #include "driver/driver.hpp"
 
 namespace tamblewick {
@@ -50,54 +49,13 @@ void after_trial_turn(void* context, const Console&, const World& world) {
   run.turn_ended = true;
 }
 
-bool write_bytes(KeyRecord& record, const char* bytes, std::size_t size) {
-  return std::fwrite(bytes, 1, size, record.file) == size && std::fflush(record.file) == 0;
-}
-
-bool write_typed(KeyRecord& record, unsigned char byte) {
-  char utf8[3] = {static_cast<char>(byte)};
-  std::size_t size = 1;
-  // Printable ASCII and NUL stand for themselves; every other byte is written
-  // as the character it shows, which reads back as that byte and never as a
-  // line end or an erase.
-  if (byte != 0 && (byte < 0x20 || byte > 0x7E)) size = append_utf8(cp437_glyph(byte), utf8);
-  return write_bytes(record, utf8, size);
-}
-
-// Writes a key as the key file holds it; Up and Down as what they do to the line.
-bool write_key(KeyRecord& record, const Console& console, Key key) {
-  switch (key) {
-    case KEY_ENTER:
-      return write_bytes(record, "\r\n", 2);
-    case KEY_BACKSPACE:
-      return write_bytes(record, "\x7F", 1);
-    case KEY_ESCAPE:
-      return write_bytes(record, "\x1B", 1);
-    case KEY_HISTORY_BACK:
-    case KEY_HISTORY_FORWARD: {
-      // Mirrors input_line: a step past either end of the history does nothing.
-      const int wanted = record.recalled + (key == KEY_HISTORY_BACK ? -1 : 1);
-      if (wanted < 0 || wanted > console.history.count) return true;
-      record.recalled = wanted;
-      if (!write_bytes(record, "\x1B", 1)) return false;
-      if (wanted == console.history.count) return true;
-      for (char byte : console.history.lines[wanted]) {
-        if (!write_typed(record, static_cast<unsigned char>(byte))) return false;
-      }
-      return true;
-    }
-    default:
-      if (key < 0 || key > 255) return true;  // no character: nothing to replay
-      return write_typed(record, static_cast<unsigned char>(key));
-  }
+bool write_bytes(KeyRecord& record, std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), record.file) == bytes.size() &&
+         std::fflush(record.file) == 0;
 }
 
 Key next_recorded_key(void* context, const Console& console) {
   KeyRecord& record = *static_cast<KeyRecord*>(context);
-  if (record.line_start) {
-    record.recalled = console.history.count;
-    record.line_start = false;
-  }
   Key key = KEY_END_OF_INPUT;
   if (record.replaying) {
     key = byte_keyboard(record.replay).next_key(&record.replay, console);
@@ -108,7 +66,8 @@ Key next_recorded_key(void* context, const Console& console) {
               ? KEY_END_OF_INPUT
               : record.player.next_key(record.player.context, console);
     errno = 0;
-    if (record.file != nullptr && key != KEY_END_OF_INPUT && !write_key(record, console, key)) {
+    if (record.file != nullptr && key != KEY_END_OF_INPUT &&
+        !write_bytes(record, key_file_bytes(record.writer, console, key))) {
       // Like any output that breaks; the key is not played unrecorded.
       RunTimeError error{ERROR_OUTPUT, SITE_OUTPUT};
       error.file = record.record_path;
@@ -117,7 +76,6 @@ Key next_recorded_key(void* context, const Console& console) {
       throw Stop{ERROR_OUTPUT, error.line(), error};
     }
   }
-  if (key == KEY_ENTER) record.line_start = true;
   return key;
 }
 
@@ -228,7 +186,7 @@ bool start_key_record(KeyRecord& record, std::string_view game_path) {
       cut = fit.bytes < keys.size();
       if (cut && ::ftruncate(::fileno(record.file), static_cast<off_t>(fit.bytes)) != 0)
         return refuse(record.record_path, "cannot write the record");
-    } else if (!write_bytes(record, record.replay_keys.data(), record.replay_keys.size())) {
+    } else if (!write_bytes(record, record.replay_keys)) {
       return refuse(record.record_path, "cannot write the record");
     }
   }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
+#include "console/key_file.hpp"
 #include "headless/headless.hpp"
 
 namespace tamblewick {
@@ -14,11 +15,7 @@ namespace tamblewick {
 // player's own (--replay). The game has no chance in it, so replaying the
 // keys brings the player back exactly where they were.
 //
-// A key file is what a walkthrough is: the characters as typed (in UTF-8),
-// CR LF for Enter, DEL for Backspace, ESC for Escape. A line recalled with
-// Up or Down is written as ESC and the recalled characters, which has the
-// same effect. Keys without a character change nothing while a line is
-// typed and are not written.
+// The record is a key file (console/key_file.hpp), as walkthroughs are.
 struct KeyRecord {
   std::string replay_path;
   std::string record_path;
@@ -27,10 +24,7 @@ struct KeyRecord {
   bool replaying = false;
   std::FILE* file = nullptr;  // the record, opened for appending
   Keyboard player;
-  // What line recall will do with Up and Down: the history line shown, counted
-  // as input_line counts it, from the start of the line being typed.
-  bool line_start = true;
-  int recalled = 0;
+  KeyFileWriter writer;
   std::string note;     // what the player is told when the run ends
   int write_error = 0;  // the record could not be written: the run stopped
 };
