@@ -63,4 +63,14 @@ std::string_view key_file_bytes(KeyFileWriter& writer, const Console& console, K
   return {writer.bytes.data(), bytes.size};
 }
 
+DecodedKey decode_key_file(std::string_view bytes, bool more_may_follow, bool& after_cr) {
+  if (after_cr && bytes[0] == '\n') {
+    after_cr = false;
+    return {KEY_NONE, 1};
+  }
+  const DecodedKey key = decode_key(bytes, more_may_follow, Escapes::typed);
+  if (key.length > 0) after_cr = bytes[0] == '\r' && key.length == 1;
+  return key;
+}
+
 }  // namespace tamblewick

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
+#include "console/key_decoding.hpp"
 
 namespace tamblewick {
 
@@ -25,5 +26,11 @@ struct KeyFileWriter {
 // when the key has none. Every key the run reads must pass through here, in
 // order, for recalled lines to come out right.
 std::string_view key_file_bytes(KeyFileWriter& writer, const Console& console, Key key);
+
+// The first key of a key file's `bytes` (not empty), as decode_key gives it
+// with Escapes::typed. An LF straight after the lone CR of the key before
+// (`after_cr`, kept from call to call) belongs to that Enter and is passed
+// over as KEY_NONE.
+DecodedKey decode_key_file(std::string_view bytes, bool more_may_follow, bool& after_cr);
 
 }  // namespace tamblewick

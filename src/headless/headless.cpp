@@ -8,7 +8,7 @@
 #include <csignal>
 
 #include "console/cp437.hpp"
-#include "console/key_decoding.hpp"
+#include "console/key_file.hpp"
 #include "console/stop_request.hpp"
 
 namespace tamblewick {
@@ -67,17 +67,11 @@ Key next_decoded_key(ByteKeys& keys) {
     if (!fill(keys, 1)) return KEY_END_OF_INPUT;
     const std::string_view bytes(reinterpret_cast<const char*>(keys.buffer.data() + keys.position),
                                  keys.filled - keys.position);
-    if (keys.after_cr && bytes[0] == '\n') {  // the LF of a CR LF split between reads
-      keys.after_cr = false;
-      ++keys.position;
-      continue;
-    }
-    const DecodedKey key = decode_key(bytes, !keys.ended, Escapes::typed);
+    const DecodedKey key = decode_key_file(bytes, !keys.ended, keys.after_cr);
     if (key.length == 0) {
       fill(keys, bytes.size() + 1);
       continue;
     }
-    keys.after_cr = bytes[0] == '\r' && key.length == 1;
     keys.position += key.length;
     if (key.key != KEY_NONE) return key.key;  // else nothing on the PC shows it
   }
