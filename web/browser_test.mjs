@@ -282,6 +282,20 @@ describe("coming back to a game", () => {
     await expectScreen(page, keysOf(walkthrough.slice(0, played.length + 1)));
   });
 
+  it("keeps the keys as a key file that the runner plays to the same screen", async () => {
+    await page.keyboard.press("ArrowUp"); // a recalled line is kept as ESC and the line
+    await page.keyboard.press("Enter");
+    const kept = await page.evaluate(() =>
+      Object.keys(localStorage)
+        .filter((name) => name.includes("keys."))
+        .map((name) => localStorage.getItem(name))
+        .join(""),
+    );
+    assert.ok(kept.startsWith(played[0] + "\r\n"), JSON.stringify(kept.slice(0, 40)));
+    assert.ok(kept.includes("\x1b" + walkthrough[played.length] + "\r\n"));
+    await expectScreen(page, "demo\n" + kept);
+  });
+
   it("New game starts the game afresh, also after the next reload", async () => {
     await page.click("#new-game");
     await expectScreen(page, keysOf([]));

@@ -40,13 +40,13 @@ const page = {
 
 // --- Keys --------------------------------------------------------------------
 
-const queue = []; // {code, replayed}, oldest first
+const queue = []; // key codes, oldest first
 let wakeRun = null; // resolves the run's wait for a key
-let replaysLeft = 0; // kept keys still queued after a reload
+let replaying = false; // the runner reads the kept keys back after a reload
 let turnStarted = false;
 
-function send(code, replayed = false) {
-  queue.push({ code, replayed });
+function send(code) {
+  queue.push(code);
   if (wakeRun && queue.length === 1) {
     const wake = wakeRun;
     wakeRun = null;
@@ -60,19 +60,12 @@ function typeText(text) {
 }
 
 function take() {
-  const key = queue.shift();
-  if (key.replayed) {
-    replaysLeft -= 1;
-    if (replaysLeft === 0) say("Resumed where you left off.");
-  } else if (run.game && key.code !== START_OVER) {
-    run.game.keys.push(key.code);
-    store("keys." + run.game.hash, JSON.stringify(run.game.keys));
-  }
-  if (key.code === ENTER && !turnStarted) {
+  const code = queue.shift();
+  if (code === ENTER && !turnStarted) {
     performance.mark("tamblewick-turn-start");
     turnStarted = true;
   }
-  return key.code;
+  return code;
 }
 
 Module.takeKey = () => (queue.length > 0 ? take() : NO_KEY);
@@ -203,7 +196,7 @@ const run = { transcript: [], game: null, loaded: null, ended: false };
 
 Module.finishedRow = (text) => {
   run.transcript.push(text);
-  if (replaysLeft > 0 || text.trim() === "") return;
+  if (replaying || text.trim() === "") return;
   const line = document.createElement("p");
   line.textContent = text;
   page.spoken.append(line);
@@ -266,18 +259,32 @@ Module.runStarted = () => {
   page.playAgain.hidden = true;
 };
 
+// The keys of each game are kept as a key file, the form walkthroughs and
+// --record use: the runner writes it key by key and reads it back.
 Module.gameLoaded = (fileName, hash) => {
-  const saved = JSON.parse(stored("keys." + hash) || "[]");
+  const saved = stored("keys." + hash) || "";
   run.game = { name: typedName(fileName), hash, keys: saved };
+  run.keptBytes = new TextEncoder().encode(saved);
+  run.keptRead = 0;
   run.loaded = run.game;
   store("last", JSON.stringify({ name: run.game.name, hash }));
   const file = placed.get(fileName.toLowerCase());
   if (file) store("file." + hash, binaryString(file.bytes));
-  if (saved.length > 0) {
-    replaysLeft = saved.length;
-    queue.unshift(...saved.map((code) => ({ code, replayed: true })));
-  }
+  replaying = saved.length > 0;
   say("");
+};
+
+Module.takeKeptByte = () =>
+  run.keptRead < run.keptBytes.length ? run.keptBytes[run.keptRead++] : -1;
+
+Module.keyKept = (bytes) => {
+  run.game.keys += bytes;
+  store("keys." + run.game.hash, run.game.keys);
+};
+
+Module.resumed = () => {
+  replaying = false;
+  say("Resumed where you left off.");
 };
 
 Module.runEnded = (exitCode, errorLine) => {
@@ -298,7 +305,7 @@ Module.runEnded = (exitCode, errorLine) => {
 
 function startOver(name) {
   queue.length = 0;
-  replaysLeft = 0;
+  replaying = false;
   send(START_OVER);
   if (name !== null) typeText(name);
   page.keysInput.focus({ preventScroll: true });

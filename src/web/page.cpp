@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "console/cp437.hpp"
+#include "console/key_file.hpp"
 #include "driver/driver.hpp"
 #include "gamefile/text_file.hpp"
 
@@ -43,6 +45,10 @@ EM_JS(void, page_finished_row, (const char* utf8, int size),
       { Module.finishedRow(UTF8ToString(utf8, size)); });
 EM_JS(void, page_game_loaded, (const char* file_name, const char* contents_hash),
       { Module.gameLoaded(UTF8ToString(file_name), UTF8ToString(contents_hash)); });
+EM_JS(int, page_take_kept_byte, (), { return Module.takeKeptByte(); });
+EM_JS(void, page_key_kept, (const char* bytes, int size),
+      { Module.keyKept(UTF8ToString(bytes, size)); });
+EM_JS(void, page_resumed, (), { Module.resumed(); });
 EM_JS(void, page_run_started, (), { Module.runStarted(); });
 EM_JS(void, page_run_ended, (int exit_code, const char* error_line),
       { Module.runEnded(exit_code, UTF8ToString(error_line)); });
@@ -94,13 +100,50 @@ Key key_of(int sent) {
   }
 }
 
-Key next_key(void*, const Console& console) {
+// The player's keys, which the page keeps as a key file for each game:
+// after a reload the kept keys are read back first, unseen, and every key
+// the game reads once it has loaded is added to them.
+struct KeptKeys {
+  std::string replay;  // the kept key file, as the page had it when the game loaded
+  std::size_t position = 0;
+  bool after_cr = false;
+  bool keeping = false;  // the game has loaded
+  KeyFileWriter writer;
+};
+KeptKeys kept;
+
+Key next_kept_key() {
+  while (kept.position < kept.replay.size()) {
+    const std::string_view rest = std::string_view(kept.replay).substr(kept.position);
+    const DecodedKey key = decode_key_file(rest, false, kept.after_cr);
+    kept.position += key.length;
+    if (key.key != KEY_NONE) return key.key;
+  }
+  if (!kept.replay.empty()) {
+    kept.replay.clear();
+    page_resumed();
+  }
+  return KEY_END_OF_INPUT;
+}
+
+Key next_typed_key(const Console& console) {
   for (;;) {
     const int sent = next_page_key(console);
     if (sent == PAGE_START_OVER) throw Stop{EXIT_START_OVER, {}};
     const Key key = key_of(sent);
     if (key != NOT_A_KEY) return key;
   }
+}
+
+Key next_key(void*, const Console& console) {
+  Key key = next_kept_key();
+  const bool typed = key == KEY_END_OF_INPUT;
+  if (typed) key = next_typed_key(console);
+  if (kept.keeping) {
+    const std::string_view bytes = key_file_bytes(kept.writer, console, key);
+    if (typed && !bytes.empty()) page_key_kept(bytes.data(), static_cast<int>(bytes.size()));
+  }
+  return key;
 }
 
 bool send_row(void*, std::string_view utf8) {
@@ -133,7 +176,7 @@ struct LoadNotice {
 };
 
 // Called first right after the game loaded: the page then knows which game
-// is played and may queue the keys it kept for it.
+// is played and hands back the key file it kept for it.
 void note_loaded(void* context, const Console&, const World&) {
   LoadNotice& notice = *static_cast<LoadNotice*>(context);
   if (notice.sent) return;
@@ -149,6 +192,9 @@ void note_loaded(void* context, const Console&, const World&) {
     size += append_utf8(cp437_glyph(static_cast<std::uint8_t>(byte)), file_name + size);
   file_name[size] = '\0';
   page_game_loaded(file_name, hash);
+  kept = KeptKeys{};
+  for (int byte; (byte = page_take_kept_byte()) >= 0;) kept.replay += static_cast<char>(byte);
+  kept.keeping = true;
 }
 
 // One run from the banner. The name is asked here rather than inside
@@ -158,6 +204,7 @@ Stop play_one_run(Console& console, World& world) {
   console.keyboard = Keyboard{next_key, nullptr};
   console.rows = RowSink{send_row, nullptr};
   world = World{};
+  kept = KeptKeys{};
   page_run_started();
   Stop stop;
   LoadNotice notice;
