@@ -39,7 +39,8 @@ std::string compiled_text(const World& world) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const CompiledSource as_source = compile_source(input);
-  require(!as_source.failed() || !as_source.messages.empty(), "a source was refused without a word");
+  require(!as_source.failed() || !as_source.messages.empty(),
+          "a source was refused without a word");
 
   std::unique_ptr<World> game;
   try {

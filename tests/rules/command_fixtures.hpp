@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "world/world.hpp"
 #include "support/session.hpp"
+#include "world/world.hpp"
 
 namespace tamblewick::testing {
 
