@@ -183,15 +183,15 @@ const ShellCase SHELL_CASES[] = {
      143, ""},
     {"Ctrl-C while an endless game file is read",
      "\"$T\" /dev/zero </dev/null & pid=$!; "
-     "wait_until 'ls -l /proc/$pid/fd | grep -q zero'; kill -INT $pid; wait $pid",
+     "wait_until 'ls -l /proc/$pid/fd 2>/dev/null | grep -q zero'; kill -INT $pid; wait $pid",
      255, ""},
     {"SIGQUIT while an endless game file is read",
      "\"$T\" /dev/zero </dev/null & pid=$!; "
-     "wait_until 'ls -l /proc/$pid/fd | grep -q zero'; kill -QUIT $pid; wait $pid",
+     "wait_until 'ls -l /proc/$pid/fd 2>/dev/null | grep -q zero'; kill -QUIT $pid; wait $pid",
      131, ""},
     {"Ctrl-C while a named pipe waits for its writer",
      "mkfifo PIPE.QAV; \"$T\" PIPE.QAV </dev/null & pid=$!; "
-     "wait_until 'ls -l /proc/$pid/fd | grep -q PIPE'; kill -INT $pid; wait $pid",
+     "wait_until 'ls -l /proc/$pid/fd 2>/dev/null | grep -q PIPE'; kill -INT $pid; wait $pid",
      255, ""},
     {"SIGHUP while output waits on a full pipe",
      "yes look | head -3000 >keys; mkfifo out; sleep 30 <out & reader=$!; "

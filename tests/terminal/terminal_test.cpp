@@ -550,7 +550,7 @@ struct WhereCase {
 TEST_F(TerminalFrontEnd, EndsAtOnceOnASignalWhereverTheRunIs) {
   write_game(*testing::blank_game());
   ::mkfifo((dir_.path / "PIPE.QAV").c_str(), 0600);
-  constexpr const char* READING = "ls -l /proc/$pid/fd | grep -q -e zero -e PIPE";
+  constexpr const char* READING = "ls -l /proc/$pid/fd 2>/dev/null | grep -q -e zero -e PIPE";
   for (const WhereCase c :
        {WhereCase{"Ctrl-C, endless file", "/dev/zero", READING, nullptr, nullptr, 255},
         WhereCase{"SIGTERM, endless file", "/dev/zero", READING, nullptr, "TERM", 143},
