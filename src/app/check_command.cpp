@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/commands.hpp"
+#include "gamefile/loader.hpp"
 #include "tools/checker.hpp"
 
 namespace tamblewick {
@@ -30,6 +31,16 @@ int check_game_file(const std::string& path, bool strict) {
   std::fflush(stdout);
   if (checked.failure) return checked.failure->number;
   return checked.errors > 0 || (strict && checked.warnings > 0) ? 1 : 0;
+}
+
+int load_for_tool(const std::string& path, World& world) {
+  try {
+    load_game(path, world);
+  } catch (const RunTimeError& error) {
+    std::fprintf(stderr, "%s\n", load_failure_line(path, error).c_str());
+    return error.number;
+  }
+  return 0;
 }
 
 void add_check_command(CLI::App& app, int& exit_code) {

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "app/commands.hpp"
-#include "gamefile/loader.hpp"
 #include "tools/checker.hpp"
 #include "tools/solve.hpp"
 
@@ -176,16 +175,6 @@ int solve_game_file(const SolveArguments& arguments) {
 }
 
 }  // namespace
-
-int load_for_tool(const std::string& path, World& world) {
-  try {
-    load_game(path, world);
-  } catch (const RunTimeError& error) {
-    std::fprintf(stderr, "%s\n", load_failure_line(path, error).c_str());
-    return error.number;
-  }
-  return 0;
-}
 
 void add_solve_command(CLI::App& app, int& exit_code) {
   auto* solve = app.add_subcommand(

@@ -17,14 +17,6 @@ namespace tamblewick {
 
 namespace {
 
-// Built piece by piece: GCC 12 falsely warns (-Wrestrict) about a literal
-// added in front of a temporary string.
-std::string quoted(std::string_view text) {
-  std::string result(1, '"');
-  result.append(text).push_back('"');
-  return result;
-}
-
 std::string number_text(long number) {
   return std::to_string(number);
 }
@@ -570,6 +562,10 @@ std::string field_label(const World& world, int field) {
                                          : " " + number_text(name.index);
   }
   return label;
+}
+
+std::string quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
 }
 
 std::string shown_text(std::string_view game_text) {

@@ -64,6 +64,9 @@ std::string load_failure_line(std::string_view file, const RunTimeError& error);
 // "GAME.QAV: 1 error, 2 warnings".
 std::string count_line(std::string_view file, int errors, int warnings);
 
+// The text between double quotes, as it stands.
+std::string quoted(std::string_view text);
+
 // Game text made fit for a terminal: each byte as its code page 437 glyph in UTF-8.
 std::string shown_text(std::string_view game_text);
 // A name the user gave (a path, source text in UTF-8) with control codes

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "console/cp437.hpp"
+#include "tools/checker.hpp"
 
 extern char** environ;
 
@@ -26,10 +27,6 @@ int opposite(int direction) {
 
 std::string_view direction_word(int direction) {
   return DIRECTIONS[static_cast<std::size_t>(direction - 1)].word;
-}
-
-std::string quoted(std::string_view shown_text) {
-  return "\"" + std::string(shown_text) + "\"";
 }
 
 std::string room_node(int room) {

@@ -53,14 +53,6 @@ SourcePlace place_of(const toml::key& key) {
   return {static_cast<long>(key.source().begin.line), static_cast<long>(key.source().begin.column)};
 }
 
-// Built piece by piece: GCC 12 falsely warns (-Wrestrict) about a literal
-// added in front of a temporary string.
-std::string quoted(std::string_view text) {
-  std::string result(1, '"');
-  result.append(text).push_back('"');
-  return result;
-}
-
 // The entries of a table in the order the source writes them.
 std::vector<std::pair<const toml::key*, const toml::node*>> in_source_order(
     const toml::table& table) {

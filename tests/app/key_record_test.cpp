@@ -22,7 +22,7 @@ std::string winnable_game() {
   world->rooms[1].name = "Hall";
   world->messages[5] = "Pardon?";
   world->actions[40].command = "win";
-  world->actions[40].room = CARRIED;
+  world->actions[40].room = ANY_ROOM;
   world->actions[40].response = "You win.";
   world->actions[40].once_mark = "N";
   return game_file_text(*world);
