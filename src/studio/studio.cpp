@@ -1,0 +1,372 @@
+// The studio's engine: compile, check, map, decompile, solve and play for
+// the authors' page, each answer a JSON text.
+#include "studio/studio.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "console/console.hpp"
+#include "console/cp437.hpp"
+#include "driver/driver.hpp"
+#include "gamefile/loader.hpp"
+#include "gamefile/writer.hpp"
+#include "tools/checker.hpp"
+#include "tools/map.hpp"
+#include "tools/solve.hpp"
+#include "tools/source_compile.hpp"
+#include "tools/source_decompile.hpp"
+#include "tools/tool_files.hpp"
+
+namespace tamblewick {
+
+std::string json_string(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+namespace {
+
+// A JSON object written field by field.
+struct JsonObject {
+  std::string out = "{";
+
+  JsonObject& field(std::string_view name, const std::string& json) {
+    if (out.size() > 1) out += ',';
+    out += json_string(name) + ":" + json;
+    return *this;
+  }
+  JsonObject& text(std::string_view name, std::string_view value) {
+    return field(name, json_string(value));
+  }
+  JsonObject& number(std::string_view name, double value) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.15g", value);
+    return field(name, digits);
+  }
+  JsonObject& flag(std::string_view name, bool value) {
+    return field(name, value ? "true" : "false");
+  }
+  std::string done() const { return out + "}"; }
+};
+
+std::string json_array(const std::vector<std::string>& elements) {
+  std::string out = "[";
+  for (const std::string& element : elements) out += (out.size() > 1 ? "," : "") + element;
+  return out + "]";
+}
+
+std::string json_texts(const std::vector<std::string>& texts) {
+  std::vector<std::string> elements;
+  for (const std::string& text : texts) elements.push_back(json_string(text));
+  return json_array(elements);
+}
+
+std::string severity_word(Severity severity) {
+  return severity == Severity::error ? "error" : "warning";
+}
+
+std::string message_json(Severity severity, SourcePlace place, const std::string& what) {
+  return JsonObject{}
+      .number("line", static_cast<double>(place.line))
+      .number("column", static_cast<double>(place.column))
+      .text("severity", severity_word(severity))
+      .text("what", what)
+      .done();
+}
+
+// The first line of the source that gave a field from `first` to `last`.
+long first_line(const CompiledSource& compiled, int first, int last) {
+  long line = 0;
+  for (int field = first; field <= last; ++field) {
+    const long at = compiled.origin[field].line;
+    if (at > 0 && (line == 0 || at < line)) line = at;
+  }
+  return line;
+}
+
+// Where each record stands in the source, for the page to select it: the
+// map's rooms and exits, and the items and actions the solver names.
+std::string places_json(const CompiledSource& compiled) {
+  std::vector<std::string> rooms{"null"}, items{"null"}, actions{"null"};
+  for (int r = 1; r <= ROOM_COUNT; ++r) {
+    JsonObject exits;
+    for (int d = 1; d <= DIRECTION_COUNT; ++d) {
+      const long line = compiled.origin[room_field(r, room_line::exit(d))].line;
+      if (line > 0) exits.number(DIRECTIONS[d - 1].word, static_cast<double>(line));
+    }
+    rooms.push_back(JsonObject{}
+                        .number("line", static_cast<double>(first_line(
+                                            compiled, room_field(r, 1),
+                                            room_field(r, ROOM_LINES))))
+                        .field("exits", exits.done())
+                        .done());
+  }
+  for (int i = 1; i <= ITEM_COUNT; ++i)
+    items.push_back(std::to_string(
+        first_line(compiled, item_field(i, 1), item_field(i, ITEM_LINES))));
+  for (int a = 1; a <= ACTION_COUNT; ++a)
+    actions.push_back(std::to_string(
+        first_line(compiled, action_field(a, 1), action_field(a, ACTION_LINES))));
+  return JsonObject{}
+      .field("rooms", json_array(rooms))
+      .field("items", json_array(items))
+      .field("actions", json_array(actions))
+      .done();
+}
+
+// The findings of the check of the file written, each at the source place
+// its field came from, in the order of the source; as compile says them.
+std::vector<std::pair<SourcePlace, std::string>> check_findings(const CompiledSource& compiled,
+                                                                const CheckedFile& checked) {
+  std::vector<std::pair<SourcePlace, std::string>> found;
+  for (const Finding& finding : checked.findings) {
+    found.emplace_back(compiled.origin[finding.field],
+                       message_json(finding.severity, compiled.origin[finding.field],
+                                    shown_text(field_label(*checked.world, finding.field)) +
+                                        ": " + shown_text(finding.what)));
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.first.line != b.first.line ? a.first.line < b.first.line
+                                        : a.first.column < b.first.column;
+  });
+  return found;
+}
+
+bool write_game(const CompiledSource& compiled, const std::string& game_path) {
+  PendingOutput pending = write_pending(game_path, game_file_text(compiled.lines));
+  return pending.error.empty() && commit(pending);
+}
+
+}  // namespace
+
+std::string studio_compile(std::string_view source, const std::string& game_path) {
+  const CompiledSource compiled = compile_source(source);
+  std::vector<std::string> messages;
+  int errors = 0;
+  int warnings = 0;
+  for (const SourceMessage& message : compiled.messages) {
+    (message.severity == Severity::error ? errors : warnings) += 1;
+    messages.push_back(message_json(message.severity, message.place, message.what));
+  }
+  JsonObject answer;
+  bool written = false;
+  if (!compiled.failed()) {
+    written = write_game(compiled, game_path);
+    if (!written) {
+      errors += 1;
+      messages.push_back(message_json(Severity::error, {}, "the game file cannot be written"));
+    }
+  }
+  if (written) {
+    const CheckedFile checked = check_file(game_path);
+    errors += checked.errors;
+    warnings += checked.warnings;
+    for (auto& [place, json] : check_findings(compiled, checked)) messages.push_back(json);
+    if (checked.failure) {
+      errors += 1;
+      messages.push_back(message_json(Severity::error, {},
+                                      load_failure_line("the game file", *checked.failure)));
+    } else {
+      answer.text("map", map_dot(*checked.world, checked.world->rooms[1].name.view()));
+    }
+    answer.field("places", places_json(compiled));
+  }
+  return answer.flag("game", written)
+      .number("errors", errors)
+      .number("warnings", warnings)
+      .field("messages", json_array(messages))
+      .done();
+}
+
+std::string studio_decompile(const std::string& game_path, std::string_view file_name) {
+  auto world = std::make_unique<World>();
+  try {
+    load_game(game_path, *world);
+  } catch (const RunTimeError& error) {
+    return JsonObject{}
+        .text("error", load_failure_line(escaped_name(file_name), error))
+        .done();
+  }
+  return JsonObject{}.text("source", decompile_game(*world, file_name)).done();
+}
+
+namespace {
+
+// The source line of the record a command of the search names: the action
+// with that phrase, or the item taken or dropped; 0 for a direction.
+long command_line(const World& game, const CompiledSource& compiled, std::string_view command) {
+  for (int a = 1; a <= ACTION_COUNT; ++a) {
+    const Action& action = game.actions[a];
+    if (command == action.command.view() || command == action.alt_command.view() ||
+        command == action.undo_command.view())
+      return first_line(compiled, action_field(a, 1), action_field(a, ACTION_LINES));
+  }
+  for (std::string_view verb : {"get ", "drop "}) {
+    if (!command.starts_with(verb)) continue;
+    const std::string_view noun = command.substr(verb.size());
+    for (int i = 1; i <= ITEM_COUNT; ++i) {
+      if (!game.items[i].noun.empty() && noun == game.items[i].noun.view())
+        return first_line(compiled, item_field(i, 1), item_field(i, ITEM_LINES));
+    }
+  }
+  return 0;
+}
+
+std::vector<std::string> shown_commands(const std::vector<std::string>& commands) {
+  std::vector<std::string> texts;
+  for (const std::string& command : commands) texts.push_back(shown(command));
+  return texts;
+}
+
+std::string_view end_word(SearchEnd end) {
+  switch (end) {
+    case SearchEnd::won:
+      return "won";
+    case SearchEnd::unwinnable:
+      return "unwinnable";
+    case SearchEnd::state_limit:
+      return "state_limit";
+    case SearchEnd::interrupted:
+      return "interrupted";
+  }
+  return "unwinnable";
+}
+
+const StudioSolve* solve_options = nullptr;
+
+void report_progress(void*, const SearchProgress& progress) {
+  if (solve_options->progress)
+    solve_options->progress(progress.depth, static_cast<double>(progress.states),
+                            progress.seconds);
+}
+
+}  // namespace
+
+std::string studio_solve(std::string_view source, const std::string& game_path,
+                         const StudioSolve& options) {
+  const CompiledSource compiled = compile_source(source);
+  if (compiled.failed() || !write_game(compiled, game_path))
+    return JsonObject{}.text("error", "the source does not compile").done();
+  auto game = std::make_unique<World>();
+  try {
+    load_game(game_path, *game);
+  } catch (const RunTimeError& error) {
+    return JsonObject{}.text("error", load_failure_line("the game file", error)).done();
+  }
+  SolveOptions search;
+  search.full_score = options.full_score;
+  search.dead_ends = options.dead_ends;
+  search.threads = 1;
+  // The module's memory grows to at most a eighth of what the command
+  // line's search may take.
+  search.max_states = default_max_states(*game, search) / 8;
+  search.progress = report_progress;
+  solve_options = &options;
+  SolveResult result;
+  try {
+    result = solve_game(*game, search);
+  } catch (const std::exception& error) {
+    return JsonObject{}.text("error", std::string("the search failed: ") + error.what()).done();
+  }
+  std::vector<std::string> traps;
+  for (const Trap& trap : result.traps) {
+    traps.push_back(JsonObject{}
+                        .text("command", shown(trap.command))
+                        .text("change", shown_text(trap.change))
+                        .field("commands", json_texts(shown_commands(trap.commands)))
+                        .number("sealing_states", static_cast<double>(trap.sealing_states))
+                        .number("lost_states", static_cast<double>(trap.lost_states))
+                        .number("line", static_cast<double>(
+                                            command_line(*game, compiled, trap.command)))
+                        .done());
+  }
+  return JsonObject{}
+      .text("end", end_word(result.end))
+      .field("walkthrough", json_texts(shown_commands(result.walkthrough)))
+      .text("keys", walkthrough_keys(result.walkthrough))
+      .number("score", result.score)
+      .number("max_score", result.max_score)
+      .flag("full_score_reached", result.full_score_reached)
+      .number("states", static_cast<double>(result.states))
+      .number("seconds", result.seconds)
+      .flag("dead_ends_found", result.dead_ends_found)
+      .number("lost_states", static_cast<double>(result.lost_states))
+      .field("traps", json_array(traps))
+      .done();
+}
+
+namespace {
+
+// The run's stop when the keys given have all been read.
+constexpr int EXIT_OUT_OF_KEYS = -1000;
+
+struct GivenKeys {
+  const std::vector<int>& keys;
+  std::size_t next = 0;
+};
+
+Key key_of(int sent) {
+  switch (sent) {
+    case STUDIO_ENTER:
+      return KEY_ENTER;
+    case STUDIO_BACKSPACE:
+      return KEY_BACKSPACE;
+    case STUDIO_ESCAPE:
+      return KEY_ESCAPE;
+    case STUDIO_UP:
+      return KEY_HISTORY_BACK;
+    case STUDIO_DOWN:
+      return KEY_HISTORY_FORWARD;
+    default:
+      return sent >= 0 ? cp437_byte(static_cast<char32_t>(sent)) : -1;
+  }
+}
+
+Key next_given_key(void* context, const Console&) {
+  GivenKeys& given = *static_cast<GivenKeys*>(context);
+  while (given.next < given.keys.size()) {
+    const Key key = key_of(given.keys[given.next++]);
+    if (key >= 0) return key;
+  }
+  throw Stop{EXIT_OUT_OF_KEYS, {}, {}};
+}
+
+}  // namespace
+
+std::string studio_play(const std::string& game_path, const std::vector<int>& keys,
+                        Screen& screen) {
+  // Large: kept out of the stack.
+  static Console console;
+  static World world;
+  console = Console{};
+  world = World{};
+  GivenKeys given{keys};
+  console.keyboard = Keyboard{next_given_key, &given};
+  const Stop stop = run_game(console, world, game_path);
+  screen = console.screen;
+  const bool ended = stop.exit_code != EXIT_OUT_OF_KEYS;
+  return JsonObject{}
+      .flag("ended", ended)
+      .number("exit_code", ended ? stop.exit_code : 0)
+      .text("error_line", shown_text(stop.error_line.view()))
+      .number("keys_read", static_cast<double>(given.next))
+      .number("moves", world.moves)
+      .number("score", world.score)
+      .done();
+}
+
+}  // namespace tamblewick

@@ -1,0 +1,66 @@
+// The studio's files: the source kept in local storage, opened from a
+// .toml or a .QAV (decompiled), downloaded, and shared as a link whose
+// fragment holds the source compressed, so no server keeps anything.
+import { deflateSync, inflateSync, strToU8, strFromU8 } from "fflate";
+
+const STORAGE_KEY = "tamblewick-studio.source";
+const SHARE_PREFIX = "#source=";
+// A game source is a few tens of kilobytes; a file far larger is no source.
+export const MAX_OPEN_BYTES = 4 * 1024 * 1024;
+
+function base64url(bytes) {
+  let text = "";
+  for (let at = 0; at < bytes.length; at += 0x8000)
+    text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+  return btoa(text).replaceAll("+", "-").replaceAll("/", "_").replace(/=+$/, "");
+}
+
+function fromBase64url(text) {
+  const plain = atob(text.replaceAll("-", "+").replaceAll("_", "/"));
+  return Uint8Array.from(plain, (character) => character.charCodeAt(0));
+}
+
+export function shareLink(source) {
+  const url = new URL(location.href);
+  url.hash = SHARE_PREFIX.slice(1) + base64url(deflateSync(strToU8(source), { level: 9 }));
+  return url.href;
+}
+
+// The source a shared link holds, or null (no link, or a damaged one).
+export function sharedSource(hash) {
+  if (!hash.startsWith(SHARE_PREFIX)) return null;
+  try {
+    return strFromU8(inflateSync(fromBase64url(hash.slice(SHARE_PREFIX.length))));
+  } catch {
+    return null;
+  }
+}
+
+export function savedSource() {
+  try {
+    return localStorage.getItem(STORAGE_KEY);
+  } catch {
+    return null;
+  }
+}
+
+// False when the browser refuses (storage full or turned off).
+export function saveSource(source) {
+  try {
+    localStorage.setItem(STORAGE_KEY, source);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export function download(name, bytes, type) {
+  const url = URL.createObjectURL(new Blob([bytes], { type }));
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}

@@ -1,0 +1,148 @@
+// The prove tab: the solver in a Web Worker, one search after another (the
+// shortest win, the traps, the full score), each shown as it ends, with a
+// progress line and Stop, which ends the Worker.
+const STAGES = [
+  { name: "shortest", title: "Shortest win", fullScore: false, deadEnds: false },
+  { name: "traps", title: "Traps", fullScore: false, deadEnds: true },
+  { name: "full", title: "Full score", fullScore: true, deadEnds: false },
+];
+
+function element(tag, text, className) {
+  const made = document.createElement(tag);
+  if (text !== undefined) made.textContent = text;
+  if (className) made.className = className;
+  return made;
+}
+
+function button(text, onClick) {
+  const made = element("button", text);
+  made.type = "button";
+  made.addEventListener("click", onClick);
+  return made;
+}
+
+const ENDS = {
+  unwinnable: "The game cannot be won: every state it reaches was searched.",
+  state_limit: "The search stopped at its state limit before it found a win.",
+  interrupted: "Stopped.",
+};
+
+export function makeProver({ output, progress, solveButton, stopButton, onStep, onLine }) {
+  let worker = null;
+  let run = 0; // the search under way; answers of an older one are dropped
+
+  function section(stage) {
+    const part = element("section", undefined, "proof-part");
+    part.dataset.stage = stage.name;
+    part.append(element("h3", stage.title));
+    output.append(part);
+    return part;
+  }
+
+  function walkthrough(commands) {
+    const list = element("ol", undefined, "walkthrough");
+    commands.forEach((command, n) => {
+      const item = element("li");
+      const step = button(command, () => onStep(commands.slice(0, n + 1)));
+      step.setAttribute("aria-label", `step ${n + 1}: ${command}, play up to here`);
+      item.append(step);
+      list.append(item);
+    });
+    return list;
+  }
+
+  function showWin(part, answer, stage) {
+    if (answer.error) return part.append(element("p", answer.error, "error"));
+    if (answer.end !== "won") return part.append(element("p", ENDS[answer.end]));
+    const steps = answer.walkthrough.length;
+    const score =
+      stage.fullScore && !answer.full_score_reached
+        ? `the best score a win reaches is ${answer.score} of ${answer.max_score}`
+        : `score ${answer.score} of ${answer.max_score}`;
+    part.append(element("p", `Won in ${steps} commands, ${score} (${answer.states} states searched).`, "summary"));
+    part.append(walkthrough(answer.walkthrough));
+  }
+
+  function showTraps(part, answer) {
+    if (answer.error) return part.append(element("p", answer.error, "error"));
+    if (!answer.dead_ends_found && answer.end !== "won" && answer.end !== "unwinnable")
+      return part.append(element("p", ENDS[answer.end]));
+    if (answer.traps.length === 0)
+      return part.append(element("p", "No traps: the game can be won from every state it reaches.", "summary"));
+    part.append(
+      element("p", `${answer.traps.length} traps: ${answer.lost_states} states from which the game cannot be won.`, "summary"),
+    );
+    const list = element("ul", undefined, "traps");
+    for (const trap of answer.traps) {
+      const item = element("li");
+      const what = `"${trap.command}": ${trap.change}; ${trap.lost_states} states lost`;
+      if (trap.line > 0) {
+        const link = button(`line ${trap.line}: ${what}`, () => onLine(trap.line));
+        item.append(link);
+      } else {
+        item.append(element("span", what));
+      }
+      const way = trap.commands.join(", ");
+      item.append(element("div", `Way in: ${way || "(at the start)"}`, "way-in"));
+      list.append(item);
+    }
+    part.append(list);
+  }
+
+  function ensureWorker() {
+    worker ??= new Worker("solve_worker.js");
+    return worker;
+  }
+
+  function search(source, stage) {
+    const id = run;
+    return new Promise((resolve) => {
+      const solver = ensureWorker();
+      solver.onmessage = ({ data }) => {
+        if (data.id !== id) return;
+        if (data.progress) {
+          const { depth, states, seconds } = data.progress;
+          progress.textContent = `${stage.title}: depth ${depth}, ${states} states, ${seconds.toFixed(1)} s`;
+        } else {
+          resolve(data.answer);
+        }
+      };
+      solver.postMessage({ id, source, fullScore: stage.fullScore, deadEnds: stage.deadEnds });
+    });
+  }
+
+  function finish(text) {
+    progress.textContent = text;
+    stopButton.disabled = true;
+    solveButton.disabled = false;
+  }
+
+  return {
+    async solve(source) {
+      run += 1;
+      const mine = run;
+      output.replaceChildren();
+      solveButton.disabled = true;
+      stopButton.disabled = false;
+      for (const stage of STAGES) {
+        const part = section(stage);
+        progress.textContent = `${stage.title}: searching…`;
+        const answer = await search(source, stage);
+        if (mine !== run) return;
+        part.dataset.milliseconds = String(Math.round(answer.milliseconds));
+        if (stage.deadEnds) showTraps(part, answer);
+        else showWin(part, answer, stage);
+        if (answer.error || (stage.name === "shortest" && answer.end !== "won")) break;
+      }
+      finish("Done.");
+    },
+    stop() {
+      run += 1;
+      worker?.terminate();
+      worker = null;
+      const open = output.lastElementChild;
+      if (open && open.childElementCount === 1) open.append(element("p", ENDS.interrupted));
+      finish("Stopped.");
+    },
+  };
+}

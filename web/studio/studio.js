@@ -1,0 +1,222 @@
+// The authors' studio: the source in an editor beside the engine's view of
+// it (problems, play, map, proof), every part from the same C++ as the
+// command line's tools, all in the page.
+import demoSource from "../../games/demo/demo.toml";
+import { makeEditor, showFindings, selectLine, setText } from "./editor.js";
+import { loadEngine } from "./engine.js";
+import { makePlayPane } from "./play.js";
+import { makeMap } from "./map.js";
+import { makeProver } from "./prove.js";
+import { MAX_OPEN_BYTES, download, saveSource, savedSource, shareLink, sharedSource } from "./files.js";
+
+const COMPILE_DELAY_MS = 150;
+const byId = (id) => document.getElementById(id);
+const notice = byId("notice");
+
+const studio = {
+  engine: null,
+  source: "",
+  name: "game",
+  compiled: null, // the engine's answer for `source`
+  compileTimer: 0,
+  // Findings by where they come from (the compile and check now; more
+  // searches may add theirs), shown together in the source's order.
+  findings: { compile: [] },
+};
+
+function say(text) {
+  notice.textContent = text;
+}
+
+// --- Problems ---------------------------------------------------------------
+
+function findingText(message) {
+  const at = message.line > 0 ? `${message.line}:${message.column}: ` : "";
+  return `${at}${message.severity}: ${message.what}`;
+}
+
+function showProblems() {
+  const all = Object.values(studio.findings)
+    .flat()
+    .sort((a, b) => a.line - b.line || a.column - b.column);
+  showFindings(editor, all);
+  const list = byId("problems");
+  list.replaceChildren(
+    ...all.map((message) => {
+      const item = document.createElement("li");
+      const link = document.createElement("button");
+      link.type = "button";
+      link.className = message.severity;
+      link.textContent = findingText(message);
+      link.addEventListener("click", () => selectLine(editor, message.line, message.column));
+      item.append(link);
+      return item;
+    }),
+  );
+  const errors = all.filter((message) => message.severity === "error").length;
+  byId("problem-count").textContent = all.length === 0 ? "(none)" : `(${errors} errors, ${all.length - errors} warnings)`;
+}
+
+// --- Compile ----------------------------------------------------------------
+
+function compileNow() {
+  clearTimeout(studio.compileTimer);
+  studio.compileTimer = 0;
+  if (!studio.engine) return;
+  performance.mark("studio-compile-start");
+  const answer = studio.engine.compile(studio.source);
+  performance.measure("studio-compile", "studio-compile-start");
+  studio.compiled = answer;
+  studio.findings.compile = answer.messages;
+  showProblems();
+  if (!answer.game) return;
+  if (answer.errors === 0) map.update(answer.map, answer.places);
+  if (answer.map !== undefined && (!play.hasGame || replayButton.getAttribute("aria-pressed") === "true"))
+    play.load(true);
+}
+
+function sourceChanged(text) {
+  studio.source = text;
+  if (!saveSource(text)) say("This browser keeps no copy of the source: download it to keep it.");
+  clearTimeout(studio.compileTimer);
+  studio.compileTimer = setTimeout(compileNow, COMPILE_DELAY_MS);
+}
+
+// --- Tabs -------------------------------------------------------------------
+
+const tabs = [...document.querySelectorAll('[role="tab"]')];
+const tabShown = { "tab-map": () => map.show() };
+const tabHidden = { "tab-map": () => map.hide() };
+
+function selectTab(tab, focus = true) {
+  for (const other of tabs) {
+    const chosen = other === tab;
+    other.setAttribute("aria-selected", String(chosen));
+    other.tabIndex = chosen ? 0 : -1;
+    byId(other.getAttribute("aria-controls")).hidden = !chosen;
+    if (!chosen) tabHidden[other.id]?.();
+  }
+  tabShown[tab.id]?.();
+  if (focus) tab.focus();
+}
+
+for (const tab of tabs) {
+  tab.addEventListener("click", () => selectTab(tab));
+  tab.addEventListener("keydown", (event) => {
+    const step = { ArrowRight: 1, ArrowLeft: -1 }[event.key];
+    if (!step) return;
+    event.preventDefault();
+    selectTab(tabs[(tabs.indexOf(tab) + step + tabs.length) % tabs.length]);
+  });
+}
+
+// --- The parts --------------------------------------------------------------
+
+const initialSource = sharedSource(location.hash) ?? savedSource() ?? demoSource;
+studio.source = initialSource;
+const editor = makeEditor(byId("editor"), initialSource, sourceChanged);
+performance.mark("studio-ready-to-type");
+if (location.hash) history.replaceState(null, "", location.pathname + location.search);
+
+const replayButton = byId("replay");
+const map = makeMap({
+  container: byId("map"),
+  state: byId("map-state"),
+  onSelect: (line) => selectLine(editor, line),
+});
+let play = null;
+const prover = makeProver({
+  output: byId("proof"),
+  progress: byId("progress"),
+  solveButton: byId("solve"),
+  stopButton: byId("stop"),
+  onStep(commands) {
+    play.playCommands(commands);
+    selectTab(byId("tab-play"), false);
+    play.focus();
+  },
+  onLine: (line) => selectLine(editor, line),
+});
+
+byId("solve").addEventListener("click", () => {
+  compileNow();
+  if (!studio.compiled?.game) return say("The source has errors: fix them, then solve.");
+  prover.solve(studio.source);
+});
+byId("stop").addEventListener("click", () => prover.stop());
+byId("restart").addEventListener("click", () => {
+  compileNow();
+  play.restart();
+  play.focus();
+});
+replayButton.addEventListener("click", () => {
+  const on = replayButton.getAttribute("aria-pressed") !== "true";
+  replayButton.setAttribute("aria-pressed", String(on));
+});
+
+// --- Files ------------------------------------------------------------------
+
+function baseName(fileName) {
+  return fileName.replace(/\.(toml|qav)$/i, "") || "game";
+}
+
+byId("open").addEventListener("click", () => byId("open-file").click());
+byId("open-file").addEventListener("change", async (event) => {
+  const file = event.target.files[0];
+  event.target.value = "";
+  if (!file) return;
+  if (file.size > MAX_OPEN_BYTES) return say(`${file.name} is too large to be a game's source or file.`);
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  let text;
+  if (/\.qav$/i.test(file.name)) {
+    if (!studio.engine) return say("The engine is still loading: try again in a moment.");
+    const answer = studio.engine.decompile(bytes, file.name);
+    if (answer.error) return say(answer.error);
+    text = answer.source;
+  } else {
+    try {
+      text = new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+    } catch {
+      return say(`${file.name} is not UTF-8 text, as a source must be.`);
+    }
+  }
+  studio.name = baseName(file.name);
+  setText(editor, text);
+  compileNow();
+  say(`Opened ${file.name}.`);
+});
+
+byId("download-source").addEventListener("click", () => {
+  download(`${studio.name}.toml`, studio.source, "application/toml");
+});
+byId("download-game").addEventListener("click", () => {
+  compileNow();
+  const answer = studio.compiled;
+  // As `tamblewick compile`: nothing is written while there are errors.
+  if (!answer?.game || answer.errors > 0)
+    return say("The source has errors, and compile writes no game file then: see Problems.");
+  download(`${studio.name.toUpperCase()}.QAV`, studio.engine.readGame(), "application/octet-stream");
+});
+byId("share").addEventListener("click", async () => {
+  const link = shareLink(studio.source);
+  try {
+    await navigator.clipboard.writeText(link);
+    say("A link that holds the source is on the clipboard.");
+  } catch {
+    say("Copy this link, which holds the source: " + link);
+  }
+  byId("share").dataset.link = link;
+});
+
+// --- The engine -------------------------------------------------------------
+
+loadEngine().then(
+  (engine) => {
+    studio.engine = engine;
+    play = makePlayPane({ engine, screen: byId("screen"), state: byId("play-state") });
+    compileNow();
+    performance.mark("studio-engine-ready");
+    document.body.dataset.engine = "ready";
+  },
+  (error) => say(`The studio's engine could not start: ${error.message}. Reload the page to try again.`),
+);
