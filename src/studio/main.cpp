@@ -29,13 +29,15 @@ const bool mask_set = (::umask(022), true);
 
 }  // namespace
 
-EM_JS(void, studio_progress, (int depth, double states, double seconds),
-      { if (Module.onProgress) Module.onProgress(depth, states, seconds); });
+EM_JS(void, studio_progress, (int depth, double states, double seconds), {
+  if (Module.onProgress) Module.onProgress(depth, states, seconds);
+});
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE const char* studio_compile(const char* source, const char* game_path) {
-  return answered(tamblewick::studio_compile(source, game_path));
+EMSCRIPTEN_KEEPALIVE const char* studio_compile(const char* source, const char* game_path,
+                                                const char* file_name) {
+  return answered(tamblewick::studio_compile(source, game_path, file_name));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* studio_decompile(const char* game_path, const char* file_name) {
@@ -66,12 +68,16 @@ EMSCRIPTEN_KEEPALIVE const char* studio_play(const char* game_path, const int* k
     }
   }
   result.pop_back();
-  result += ",\"column\":" + std::to_string(screen.column) + ",\"row\":" +
-            std::to_string(screen.row) + "}";
+  result += ",\"column\":" + std::to_string(screen.column) +
+            ",\"row\":" + std::to_string(screen.row) + "}";
   return answered(std::move(result));
 }
 
-EMSCRIPTEN_KEEPALIVE const std::uint16_t* studio_screen_glyphs() { return glyphs; }
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* studio_screen_colours() { return colours; }
+EMSCRIPTEN_KEEPALIVE const std::uint16_t* studio_screen_glyphs() {
+  return glyphs;
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* studio_screen_colours() {
+  return colours;
+}
 
 }  // extern "C"

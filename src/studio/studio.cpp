@@ -109,18 +109,17 @@ std::string places_json(const CompiledSource& compiled) {
       if (line > 0) exits.number(DIRECTIONS[d - 1].word, static_cast<double>(line));
     }
     rooms.push_back(JsonObject{}
-                        .number("line", static_cast<double>(first_line(
-                                            compiled, room_field(r, 1),
-                                            room_field(r, ROOM_LINES))))
+                        .number("line", static_cast<double>(first_line(compiled, room_field(r, 1),
+                                                                       room_field(r, ROOM_LINES))))
                         .field("exits", exits.done())
                         .done());
   }
   for (int i = 1; i <= ITEM_COUNT; ++i)
-    items.push_back(std::to_string(
-        first_line(compiled, item_field(i, 1), item_field(i, ITEM_LINES))));
+    items.push_back(
+        std::to_string(first_line(compiled, item_field(i, 1), item_field(i, ITEM_LINES))));
   for (int a = 1; a <= ACTION_COUNT; ++a)
-    actions.push_back(std::to_string(
-        first_line(compiled, action_field(a, 1), action_field(a, ACTION_LINES))));
+    actions.push_back(
+        std::to_string(first_line(compiled, action_field(a, 1), action_field(a, ACTION_LINES))));
   return JsonObject{}
       .field("rooms", json_array(rooms))
       .field("items", json_array(items))
@@ -136,8 +135,8 @@ std::vector<std::pair<SourcePlace, std::string>> check_findings(const CompiledSo
   for (const Finding& finding : checked.findings) {
     found.emplace_back(compiled.origin[finding.field],
                        message_json(finding.severity, compiled.origin[finding.field],
-                                    shown_text(field_label(*checked.world, finding.field)) +
-                                        ": " + shown_text(finding.what)));
+                                    shown_text(field_label(*checked.world, finding.field)) + ": " +
+                                        shown_text(finding.what)));
   }
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     return a.first.line != b.first.line ? a.first.line < b.first.line
@@ -153,7 +152,8 @@ bool write_game(const CompiledSource& compiled, const std::string& game_path) {
 
 }  // namespace
 
-std::string studio_compile(std::string_view source, const std::string& game_path) {
+std::string studio_compile(std::string_view source, const std::string& game_path,
+                           std::string_view file_name) {
   const CompiledSource compiled = compile_source(source);
   std::vector<std::string> messages;
   int errors = 0;
@@ -178,10 +178,10 @@ std::string studio_compile(std::string_view source, const std::string& game_path
     for (auto& [place, json] : check_findings(compiled, checked)) messages.push_back(json);
     if (checked.failure) {
       errors += 1;
-      messages.push_back(message_json(Severity::error, {},
-                                      load_failure_line("the game file", *checked.failure)));
+      messages.push_back(
+          message_json(Severity::error, {}, load_failure_line("the game file", *checked.failure)));
     } else {
-      answer.text("map", map_dot(*checked.world, checked.world->rooms[1].name.view()));
+      answer.text("map", map_dot(*checked.world, file_name));
     }
     answer.field("places", places_json(compiled));
   }
@@ -197,9 +197,7 @@ std::string studio_decompile(const std::string& game_path, std::string_view file
   try {
     load_game(game_path, *world);
   } catch (const RunTimeError& error) {
-    return JsonObject{}
-        .text("error", load_failure_line(escaped_name(file_name), error))
-        .done();
+    return JsonObject{}.text("error", load_failure_line(escaped_name(file_name), error)).done();
   }
   return JsonObject{}.text("source", decompile_game(*world, file_name)).done();
 }
@@ -250,8 +248,7 @@ const StudioSolve* solve_options = nullptr;
 
 void report_progress(void*, const SearchProgress& progress) {
   if (solve_options->progress)
-    solve_options->progress(progress.depth, static_cast<double>(progress.states),
-                            progress.seconds);
+    solve_options->progress(progress.depth, static_cast<double>(progress.states), progress.seconds);
 }
 
 }  // namespace
@@ -284,15 +281,15 @@ std::string studio_solve(std::string_view source, const std::string& game_path,
   }
   std::vector<std::string> traps;
   for (const Trap& trap : result.traps) {
-    traps.push_back(JsonObject{}
-                        .text("command", shown(trap.command))
-                        .text("change", shown_text(trap.change))
-                        .field("commands", json_texts(shown_commands(trap.commands)))
-                        .number("sealing_states", static_cast<double>(trap.sealing_states))
-                        .number("lost_states", static_cast<double>(trap.lost_states))
-                        .number("line", static_cast<double>(
-                                            command_line(*game, compiled, trap.command)))
-                        .done());
+    traps.push_back(
+        JsonObject{}
+            .text("command", shown(trap.command))
+            .text("change", shown_text(trap.change))
+            .field("commands", json_texts(shown_commands(trap.commands)))
+            .number("sealing_states", static_cast<double>(trap.sealing_states))
+            .number("lost_states", static_cast<double>(trap.lost_states))
+            .number("line", static_cast<double>(command_line(*game, compiled, trap.command)))
+            .done());
   }
   return JsonObject{}
       .text("end", end_word(result.end))

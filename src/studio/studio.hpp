@@ -15,8 +15,10 @@ namespace tamblewick {
 // Compiles and checks a source exactly as `tamblewick compile` does and
 // writes the game file to `game_path` when it compiles. The answer: every
 // finding with its source line and column, the counts, the map's DOT and
-// where each room, exit, item and action stands in the source.
-std::string studio_compile(std::string_view source, const std::string& game_path);
+// where each room, exit, item and action stands in the source. The map
+// is titled with `file_name`, as `tamblewick map` titles it.
+std::string studio_compile(std::string_view source, const std::string& game_path,
+                           std::string_view file_name);
 
 // The source of a game file, as `tamblewick decompile` writes it.
 std::string studio_decompile(const std::string& game_path, std::string_view file_name);
@@ -41,8 +43,7 @@ inline constexpr int STUDIO_DOWN = -5;
 // Plays the game file from its start with the keys given and leaves the
 // screen as it stands when they run out (or when the run ends). The
 // answer: whether the run ended, its exit code and error line, the cursor.
-std::string studio_play(const std::string& game_path, const std::vector<int>& keys,
-                        Screen& screen);
+std::string studio_play(const std::string& game_path, const std::vector<int>& keys, Screen& screen);
 
 // A text as a JSON string, quotes included.
 std::string json_string(std::string_view text);

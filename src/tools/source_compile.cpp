@@ -292,9 +292,11 @@ struct Compiler {
       const std::string& name = id->as_string()->get();
       const bool reserved =
           key == "rooms" && (name == CARRIED_WORD || name == NOWHERE_WORD || name == ANY_ROOM_WORD);
-      if (reserved) error(place_of(*id), tamblewick::quoted(name) + " cannot be a room's id: it means a place");
+      if (reserved)
+        error(place_of(*id), tamblewick::quoted(name) + " cannot be a room's id: it means a place");
       if (!ids.emplace(name, number).second) {
-        error(place_of(*id), std::string(kind) + " id " + tamblewick::quoted(name) + " is used twice");
+        error(place_of(*id),
+              std::string(kind) + " id " + tamblewick::quoted(name) + " is used twice");
       }
     }
     return records;

@@ -112,7 +112,9 @@ export function makeEditor(parent, text, onChange) {
         lintGutter(),
         autocompletion({ override: [complete] }),
         keyHover,
-        EditorView.contentAttributes.of({ "aria-label": "Game source (TOML)" }),
+        // A tab stop of its own, which tells axe-core that the scrolled
+        // region can be reached from the keyboard.
+        EditorView.contentAttributes.of({ "aria-label": "Game source (TOML)", tabindex: "0" }),
         EditorView.updateListener.of((update) => {
           if (update.docChanged) onChange(update.state.doc.toString());
         }),

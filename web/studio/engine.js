@@ -42,7 +42,8 @@ function makeEngine(module) {
     }
   }
   return {
-    compile: (source) => call("studio_compile", [source, GAME_PATH]),
+    // `fileName` titles the map, as the game file's name titles the command's.
+    compile: (source, fileName) => call("studio_compile", [source, GAME_PATH, fileName]),
     readGame,
     // Copies the last game compiled to where the play pane runs it.
     takeForPlay() {

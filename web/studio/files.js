@@ -4,6 +4,7 @@
 import { deflateSync, inflateSync, strToU8, strFromU8 } from "fflate";
 
 const STORAGE_KEY = "tamblewick-studio.source";
+const NAME_KEY = "tamblewick-studio.name";
 const SHARE_PREFIX = "#source=";
 // A game source is a few tens of kilobytes; a file far larger is no source.
 export const MAX_OPEN_BYTES = 4 * 1024 * 1024;
@@ -36,23 +37,30 @@ export function sharedSource(hash) {
   }
 }
 
-export function savedSource() {
+// Local storage, which a browser may refuse (full, or turned off).
+function stored(key) {
   try {
-    return localStorage.getItem(STORAGE_KEY);
+    return localStorage.getItem(key);
   } catch {
     return null;
   }
 }
 
-// False when the browser refuses (storage full or turned off).
-export function saveSource(source) {
+function store(key, value) {
   try {
-    localStorage.setItem(STORAGE_KEY, source);
+    localStorage.setItem(key, value);
     return true;
   } catch {
     return false;
   }
 }
+
+export const savedSource = () => stored(STORAGE_KEY);
+// False when the browser keeps no copy.
+export const saveSource = (source) => store(STORAGE_KEY, source);
+// The name titles downloads (and the map); without storage it is "game".
+export const savedName = () => stored(NAME_KEY);
+export const saveName = (name) => store(NAME_KEY, name);
 
 export function download(name, bytes, type) {
   const url = URL.createObjectURL(new Blob([bytes], { type }));

@@ -39,7 +39,7 @@ export function makeMap({ container, state, onSelect }) {
     const graphviz = await viz();
     if (dot !== wanted) return;
     const svg = graphviz.renderSVGElement(dot);
-    svg.setAttribute("role", "img");
+    svg.setAttribute("role", "group");
     svg.setAttribute("aria-label", "Map of the rooms");
     for (const element of svg.querySelectorAll("g.node, g.edge")) {
       const name = [...element.querySelectorAll("text")].map((text) => text.textContent).join(" ");

@@ -7,7 +7,16 @@ import { loadEngine } from "./engine.js";
 import { makePlayPane } from "./play.js";
 import { makeMap } from "./map.js";
 import { makeProver } from "./prove.js";
-import { MAX_OPEN_BYTES, download, saveSource, savedSource, shareLink, sharedSource } from "./files.js";
+import {
+  MAX_OPEN_BYTES,
+  download,
+  saveName,
+  saveSource,
+  savedName,
+  savedSource,
+  shareLink,
+  sharedSource,
+} from "./files.js";
 
 const COMPILE_DELAY_MS = 150;
 const byId = (id) => document.getElementById(id);
@@ -64,7 +73,7 @@ function compileNow() {
   studio.compileTimer = 0;
   if (!studio.engine) return;
   performance.mark("studio-compile-start");
-  const answer = studio.engine.compile(studio.source);
+  const answer = studio.engine.compile(studio.source, gameFileName());
   performance.measure("studio-compile", "studio-compile-start");
   studio.compiled = answer;
   studio.findings.compile = answer.messages;
@@ -112,8 +121,10 @@ for (const tab of tabs) {
 
 // --- The parts --------------------------------------------------------------
 
-const initialSource = sharedSource(location.hash) ?? savedSource() ?? demoSource;
+const shared = sharedSource(location.hash);
+const initialSource = shared ?? savedSource() ?? demoSource;
 studio.source = initialSource;
+studio.name = initialSource === demoSource ? "demo" : (!shared && savedName()) || "game";
 const editor = makeEditor(byId("editor"), initialSource, sourceChanged);
 performance.mark("studio-ready-to-type");
 if (location.hash) history.replaceState(null, "", location.pathname + location.search);
@@ -156,6 +167,10 @@ replayButton.addEventListener("click", () => {
 
 // --- Files ------------------------------------------------------------------
 
+function gameFileName() {
+  return `${studio.name.toUpperCase()}.QAV`;
+}
+
 function baseName(fileName) {
   return fileName.replace(/\.(toml|qav)$/i, "") || "game";
 }
@@ -181,6 +196,7 @@ byId("open-file").addEventListener("change", async (event) => {
     }
   }
   studio.name = baseName(file.name);
+  saveName(studio.name);
   setText(editor, text);
   compileNow();
   say(`Opened ${file.name}.`);
@@ -195,7 +211,7 @@ byId("download-game").addEventListener("click", () => {
   // As `tamblewick compile`: nothing is written while there are errors.
   if (!answer?.game || answer.errors > 0)
     return say("The source has errors, and compile writes no game file then: see Problems.");
-  download(`${studio.name.toUpperCase()}.QAV`, studio.engine.readGame(), "application/octet-stream");
+  download(gameFileName(), studio.engine.readGame(), "application/octet-stream");
 });
 byId("share").addEventListener("click", async () => {
   const link = shareLink(studio.source);
