@@ -1,3 +1,4 @@
+// The run: the banner and file name, the load, the introduction and the turn loop.
 #include "driver/driver.hpp"
 
 #include "gamefile/loader.hpp"
@@ -52,14 +53,6 @@ Number max_score_of(const World& world) {
   return total;
 }
 
-void show_introduction(Console& console, const World& world) {
-  end_line(console);
-  end_line(console);
-  print_line(console, world.messages[MESSAGE_INTRODUCTION].view());
-  end_line(console);
-  put_text(console, world.rooms[1].description);
-}
-
 void normalise_direction(Text<40>& command_line) {
   const int direction = direction_with_word(command_line.view());
   if (direction != 0) command_line.assign(std::string_view(&DIRECTIONS[direction - 1].letter, 1));
@@ -87,6 +80,18 @@ void load_game(Console& console, std::string_view file_name, World& world) {
   }
 }
 
+namespace {
+
+void show_introduction(Console& console, const World& world) {
+  end_line(console);
+  end_line(console);
+  print_line(console, world.messages[MESSAGE_INTRODUCTION].view());
+  end_line(console);
+  put_text(console, world.rooms[1].description);
+}
+
+// Everything before the first turn: the file-name dialogue (unless
+// `game_path` is given), the load, the maximum score and the introduction.
 void start_game(Console& console, World& world, std::string_view game_path) {
   world.current_room = 1;
   world.score = 0;
@@ -102,6 +107,8 @@ void start_game(Console& console, World& world, std::string_view game_path) {
   world.max_score = max_score_of(world);
   show_introduction(console, world);
 }
+
+}  // namespace
 
 Stop run_game(Console& console, World& world, std::string_view game_path, TurnObserver observer) {
   const auto observe = [&] {

@@ -22,10 +22,6 @@ struct TurnObserver {
 Stop run_game(Console& console, World& world, std::string_view game_path = {},
               TurnObserver observer = {});
 
-// Everything before the first turn: the file-name dialogue (unless
-// `game_path` is given), the load, the maximum score and the introduction.
-void start_game(Console& console, World& world, std::string_view game_path);
-
 // Loads the game file for play; a failure is shown on the console as its
 // run-time error line and stops the run.
 void load_game(Console& console, std::string_view file_name, World& world);
@@ -35,8 +31,6 @@ Text<80> ask_game_file_name(Console& console);
 
 // The highest possible score: the sum of the positive action points.
 Number max_score_of(const World& world);
-
-void show_introduction(Console& console, const World& world);
 
 // Reads and answers one command.
 void play_turn(Console& console, World& world);
