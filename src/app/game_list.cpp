@@ -2,17 +2,17 @@
 #include "app/game_list.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string_view>
 #include <system_error>
 
+#include "app/commands.hpp"
 #include "app/installed_games.hpp"
-#include "console/cp437.hpp"
 #include "console/run_time_error.hpp"
 #include "gamefile/loader.hpp"
+#include "gamefile/report.hpp"
 #include "world/world.hpp"
 
 namespace tamblewick {
@@ -87,7 +87,7 @@ std::string title_of_file(const std::filesystem::path& path) {
   try {
     load_game(path.string(), *world);
   } catch (const RunTimeError& error) {
-    return "(cannot be loaded: " + error_reason(error) + ")";
+    return "(cannot be loaded: " + shown_name(error_reason(error)) + ")";
   }
   const std::string title = game_title(*world);
   return title.empty() ? "(no introduction)" : title;
@@ -96,7 +96,7 @@ std::string title_of_file(const std::filesystem::path& path) {
 void add_section(std::string& text, const std::string& heading, const std::filesystem::path& folder,
                  const std::vector<ListedGame>& games, const std::error_code& error,
                  const std::vector<ListedGame>& played_first) {
-  text += heading + ", in " + folder.string() + ":";
+  text += heading + ", in " + shown_name(folder.string()) + ":";
   if (error) {
     text += " the folder cannot be read: " + system_error_words(error.value()) + "\n";
     return;
@@ -130,8 +130,8 @@ std::string game_title(const World& world) {
   const std::size_t stop = intro.find('.');
   const std::string opening = intro.substr(0, stop);
   const bool in_capitals = has_letter(opening, 'A', 'Z') && !has_letter(opening, 'a', 'z');
-  if (in_capitals && opening.size() <= LONGEST_TITLE) return cp437_to_utf8(title_case(opening));
-  return cp437_to_utf8(cut_at_word(opening, LONGEST_OPENING));
+  if (in_capitals && opening.size() <= LONGEST_TITLE) return shown_text(title_case(opening));
+  return shown_text(cut_at_word(opening, LONGEST_OPENING));
 }
 
 std::vector<ListedGame> games_in_folder(const std::filesystem::path& folder,
@@ -156,6 +156,7 @@ std::vector<ListedGame> games_in_folder(const std::filesystem::path& folder,
       game.typed = name.ends_with(".QAV");
       game.name = game.typed ? stem : name;
     }
+    game.name = shown_name(game.name);
     games.push_back(game);
   }
   std::sort(games.begin(), games.end(),
@@ -183,13 +184,8 @@ int list_games() {
   std::filesystem::path here = std::filesystem::current_path(error);
   if (error) here = ".";
   const std::string text = game_list_text(here, installed_games_folder());
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (std::fflush(stdout) != 0 || !written) {
-    std::fprintf(stderr, "tamblewick: standard output: cannot write the list: %s\n",
-                 system_error_words(errno).c_str());
-    return 2;
-  }
-  return 0;
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return finish_standard_output() ? 0 : EXIT_CANNOT_WRITE;
 }
 
 }  // namespace tamblewick
