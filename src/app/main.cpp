@@ -1,10 +1,14 @@
+// The program's entry: the command line parsed, the command run, every failure said at this edge.
 #include <fcntl.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "app/commands.hpp"
 #include "app/installed_games.hpp"
+#include "gamefile/report.hpp"
 
 namespace {
 
@@ -21,11 +25,8 @@ void open_closed_standard_descriptors() {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   using namespace tamblewick;
-  open_closed_standard_descriptors();
   CLI::App app{"Tamblewick Runner: plays .QAV text adventures on an 80 x 25 screen.", "tamblewick"};
   app.set_version_flag("--version", std::string("tamblewick ") + TAMBLEWICK_VERSION);
   PlayOptions options;
@@ -49,4 +50,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   return exit_code >= 0 ? exit_code : play(options);
+}
+
+}  // namespace
+
+// Every command ends here, whatever it throws: a failure is said in words,
+// with its exit code, and the files a command was writing are cleaned up
+// as the exception passes.
+int main(int argc, char** argv) {
+  using namespace tamblewick;
+  open_closed_standard_descriptors();
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    report_error({}, "out of memory");
+    return EXIT_OUT_OF_MEMORY;
+  } catch (const std::exception& failure) {
+    report_error({}, std::string("unexpected failure: ") + failure.what());
+    return EXIT_INTERNAL_FAILURE;
+  }
 }

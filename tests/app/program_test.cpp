@@ -8,6 +8,7 @@
 
 #include "gamefile/writer.hpp"
 #include "support/session.hpp"
+#include "support/shell.hpp"
 
 namespace tamblewick {
 namespace {
@@ -109,12 +110,6 @@ struct ShellCase {
 void PrintTo(const ShellCase& c, std::ostream* out) {
   *out << c.name;
 }
-
-// Waits for the runner in the background ($pid) to reach the given point,
-// so that the signal sent next finds it there.
-constexpr const char* WAIT_FOR =
-    R"(wait_until() { i=0; until eval "$1"; do i=$((i+1)); [ $i -lt 500 ] || return 1; sleep 0.01; done; }
-)";
 
 const ShellCase SHELL_CASES[] = {
     // Run-time errors, in words too.
@@ -226,24 +221,11 @@ TEST_P(ProgramEdge, EndsWithItsExactOutcome) {
   std::string bad_text;
   for (std::string line : bad) bad_text += line + "\n";  // each line still ends with its CR
   dir.write("BAD.QAV", bad_text);
-  const std::string script = std::string(WAIT_FOR) + "cd '" + dir.path.string() +
-                             "' || exit 99; T='" + TAMBLEWICK_BINARY + "'; exec 2>err; " + c.script;
-  dir.write("script.sh", script);
-  const int status = std::system(("sh '" + (dir.path / "script.sh").string() + "'").c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
-  std::ifstream err(dir.path / "err");
-  std::stringstream written;
-  written << err.rdbuf();
-  EXPECT_EQ(written.str(), c.err);
+  const testing::ShellRun run = testing::run_shell(dir.path, c.script);
+  EXPECT_EQ(run.exit_code, c.exit_code);
+  EXPECT_EQ(run.err, c.err);
   if (c.check[0] != '\0') {
-    const std::string check = "cd '" + dir.path.string() + "' && { " + c.check + "; }";
-    std::FILE* shell = ::popen(check.c_str(), "r");
-    ASSERT_NE(shell, nullptr);
-    char answer[16] = {};
-    const bool answered = std::fgets(answer, sizeof answer, shell) != nullptr;
-    ::pclose(shell);
-    EXPECT_TRUE(answered && std::string(answer) == "ok\n") << c.check;
+    EXPECT_TRUE(testing::says_ok(dir.path, c.check)) << c.check;
   }
 }
 
