@@ -532,34 +532,43 @@ CheckedFile check_file(std::string_view path) {
   return checked;
 }
 
+namespace {
+
+// The record's own text, which a label shows after its number.
+std::string_view record_text(const World& world, const FieldName& name) {
+  switch (name.record) {
+    case Record::room:
+      return world.rooms[name.number].name.view();
+    case Record::item:
+      return world.items[name.number].noun.view();
+    case Record::action:
+      return world.actions[name.number].command.view();
+    case Record::message:
+      return MESSAGE_ROLES[static_cast<std::size_t>(name.number - 1)].substr(4);
+    case Record::status_colour:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+long field_line(const CheckedFile& checked, int field) {
+  if (field <= 0 || field > GAME_FILE_LINES) return 0;
+  const long line = checked.field_lines[static_cast<std::size_t>(field)];
+  return line > 0 ? line : field;
+}
+
 std::string field_label(const World& world, int field) {
   if (field <= 0 || field > GAME_FILE_LINES) return "the file";
   const FieldName name = field_name(field);
   std::string label;
-  const auto called = [&](std::string_view kind, std::string_view text) {
-    label = std::string(kind) + " " + number_text(name.number);
-    if (!text.empty()) label += " (" + std::string(text) + ")";
-  };
-  switch (name.record) {
-    case Record::room:
-      called("room", world.rooms[name.number].name.view());
-      break;
-    case Record::item:
-      called("item", world.items[name.number].noun.view());
-      break;
-    case Record::action:
-      called("action", world.actions[name.number].command.view());
-      break;
-    case Record::message:
-      return "message " + number_text(name.number) + " (" +
-             std::string(MESSAGE_ROLES[name.number - 1].substr(4)) + ")";
-    case Record::status_colour:
-      return "the status colour";
-  }
-  label += ", " + std::string(name.field);
-  if (name.index != 0) {
-    label += name.record == Record::room ? " " + std::string(direction_word(name.index))
-                                         : " " + number_text(name.index);
+  field_words::append_record(label, name);
+  const std::string_view text = record_text(world, name);
+  if (!text.empty()) label += " (" + std::string(text) + ")";
+  if (field_words::has_field_part(name)) {
+    label += ", ";
+    field_words::append_field(label, name);
   }
   return label;
 }

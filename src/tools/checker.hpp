@@ -38,6 +38,12 @@ struct CheckedFile {
   int warnings = 0;
 };
 
+// The line of the file a field stands on, for FILE:LINE in findings: where
+// it was read from (after the end of the data, the last line), or its usual
+// line (field_name's order) when a malformed number stopped the load first. An action's record
+// begins at field_line(checked, action_field(a, action_line::COMMAND)).
+long field_line(const CheckedFile& checked, int field);
+
 // Reads the file once, forwards, in bounded memory, through the loader
 // itself, and checks the game it loaded.
 CheckedFile check_file(std::string_view path);
