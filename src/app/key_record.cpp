@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "driver/driver.hpp"
+#include "gamefile/files.hpp"
 
 namespace tamblewick {
 
@@ -82,38 +83,6 @@ Key next_recorded_key(void* context, const Console& console) {
 // Far more keys than a player types; a bound for a file that never ends.
 constexpr std::size_t REPLAY_LIMIT = std::size_t{16} << 20;
 
-bool read_whole_file(const std::string& path, std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  char chunk[4096];
-  for (std::size_t got;
-       text.size() <= REPLAY_LIMIT && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-    text.append(chunk, got);
-  int error = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
-  if (text.size() > REPLAY_LIMIT) error = EFBIG;
-  std::fclose(file);
-  errno = error;
-  return error == 0;
-}
-
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool same_file(const std::string& a, std::FILE* b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::fstat(::fileno(b), &second) == 0 &&
-         same_file(first, second);
-}
-
-bool same_file(const std::string& a, std::string_view b) {
-  struct stat first {};
-  struct stat second {};
-  return !b.empty() && ::stat(a.c_str(), &first) == 0 &&
-         ::stat(std::string(b).c_str(), &second) == 0 && same_file(first, second);
-}
-
 bool refuse(const std::string& path, const char* what) {
   std::fprintf(stderr, "tamblewick: %s: %s: %s\n", path.c_str(), what,
                system_error_words(errno).c_str());
@@ -161,9 +130,13 @@ ReplayFit fit_replay(std::string_view keys, std::string_view game_path) {
 
 bool start_key_record(KeyRecord& record, std::string_view game_path) {
   const bool replay = !record.replay_path.empty();
-  std::string keys;
-  if (replay && !read_whole_file(record.replay_path, keys))
-    return refuse(record.replay_path, "cannot read the keys to replay");
+  WholeFile replay_file;
+  if (replay) {
+    replay_file = read_whole_file(record.replay_path, REPLAY_LIMIT);
+    errno = replay_file.error;
+    if (errno != 0) return refuse(record.replay_path, "cannot read the keys to replay");
+  }
+  const std::string& keys = replay_file.bytes;
   if (!record.record_path.empty()) {
     if (same_file(record.record_path, game_path)) {
       std::fprintf(stderr, "tamblewick: %s: the record cannot be the game file\n",
@@ -181,7 +154,7 @@ bool start_key_record(KeyRecord& record, std::string_view game_path) {
   record.replaying = true;
   bool cut = false;
   if (record.file != nullptr) {
-    if (same_file(record.replay_path, record.file)) {
+    if (same_file(record.replay_path, ::fileno(record.file))) {
       // Resuming into the same file: it holds the replayed keys already.
       cut = fit.bytes < keys.size();
       if (cut && ::ftruncate(::fileno(record.file), static_cast<off_t>(fit.bytes)) != 0)

@@ -13,6 +13,7 @@
 #include "app/installed_games.hpp"
 #include "app/key_record.hpp"
 #include "driver/driver.hpp"
+#include "gamefile/files.hpp"
 #include "gamefile/text_file.hpp"
 #include "headless/headless.hpp"
 #include "terminal/terminal.hpp"
@@ -164,13 +165,6 @@ int play_in_terminal(const std::string& game, Outputs& outputs, KeyRecord& recor
                       },
                       ::isatty(STDERR_FILENO) == 1};
   return end_run(*console, stop, output, outputs, ending);
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 // Opens the transcript to be appended to. Returns false, with a message,

@@ -578,47 +578,23 @@ std::string quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
-std::string shown_text(std::string_view game_text) {
-  return cp437_to_utf8(game_text);
-}
-
-std::string escaped_name(std::string_view name) {
-  std::string escaped;
-  for (char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte != 127) {
-      escaped += c;
-      continue;
-    }
-    char code[8];
-    std::snprintf(code, sizeof code, "\\x%02X", byte);
-    escaped += code;
-  }
-  return escaped;
-}
-
 std::string finding_line(std::string_view file, long line, const Finding& finding,
                          std::string_view label) {
-  std::string text = escaped_name(file);
-  if (line > 0) text += ":" + number_text(line);
-  text += finding.severity == Severity::error ? ": error: " : ": warning: ";
-  text += shown_text(label) + ": " + shown_text(finding.what);
-  return text;
+  const MessageKind kind =
+      finding.severity == Severity::error ? MessageKind::error : MessageKind::warning;
+  return message_line({file, line}, kind, shown_text(label) + ": " + shown_text(finding.what));
 }
 
 std::string load_failure_line(std::string_view file, const RunTimeError& error) {
-  std::string text = escaped_name(file);
-  if (error.file_line > 0) text += ":" + number_text(error.file_line);
-  text += ": error: ";
-  if (!error.field.empty()) text += std::string(error.field.view()) + ": ";
-  text += error_reason(error) + " (" + std::string(error.line().view()) + ")";
-  return text;
+  std::string what;
+  if (!error.field.empty()) what = std::string(error.field.view()) + ": ";
+  what += error_reason(error) + " (" + std::string(error.line().view()) + ")";
+  return message_line({file, error.file_line}, MessageKind::error, what);
 }
 
 std::string count_line(std::string_view file, int errors, int warnings) {
-  return escaped_name(file) + ": " + number_text(errors) +
-         (errors == 1 ? " error, " : " errors, ") + number_text(warnings) +
-         (warnings == 1 ? " warning" : " warnings");
+  return shown_name(file) + ": " + number_text(errors) + (errors == 1 ? " error, " : " errors, ") +
+         number_text(warnings) + (warnings == 1 ? " warning" : " warnings");
 }
 
 }  // namespace tamblewick

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/run_time_error.hpp"
+#include "gamefile/report.hpp"
 #include "world/file_layout.hpp"
 #include "world/world.hpp"
 
@@ -80,11 +81,5 @@ std::string count_line(std::string_view file, int errors, int warnings);
 
 // The text between double quotes, as it stands.
 std::string quoted(std::string_view text);
-
-// Game text made fit for a terminal: each byte as its code page 437 glyph in UTF-8.
-std::string shown_text(std::string_view game_text);
-// A name the user gave (a path, source text in UTF-8) with control codes
-// written as \xNN.
-std::string escaped_name(std::string_view name);
 
 }  // namespace tamblewick

@@ -396,7 +396,7 @@ struct Writer {
 
 std::string decompile_game(const World& world, std::string_view file_name) {
   Writer writer{world, make_ids(world), {}, {}};
-  writer.out = "# The source of " + escaped_name(file_name) +
+  writer.out = "# The source of " + shown_name(file_name) +
                ", written by tamblewick decompile.\n"
                "# `tamblewick compile` turns it back into a game file; docs/source-format.md\n"
                "# tells every key. Records are numbered in the order they stand here, or by\n"

@@ -5,13 +5,13 @@
 
 #include <random>
 
+#include "gamefile/files.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
 #include "support/session.hpp"
 #include "tools/checker.hpp"
 #include "tools/source_compile.hpp"
 #include "tools/source_decompile.hpp"
-#include "tools/tool_files.hpp"
 #include "world/file_layout.hpp"
 
 namespace tamblewick {
@@ -138,7 +138,7 @@ TEST(RoundTrip, EveryLoadableFileCompilesBackToTheSameGame) {
 TEST(RoundTrip, TheDemoComesBackByteForByte) {
   testing::TempDir dir;
   const std::string demo =
-      compiled_text(read_whole_file(TAMBLEWICK_SOURCE_DIR "/games/demo/demo.toml").text);
+      compiled_text(read_whole_file(TAMBLEWICK_SOURCE_DIR "/games/demo/demo.toml", 1 << 22).bytes);
   const auto game = load_text(dir, demo);
   EXPECT_EQ(compiled_text(decompile_game(*game, "DEMO.QAV")), demo);
 }
