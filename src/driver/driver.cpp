@@ -103,12 +103,17 @@ void start_game(Console& console, World& world, std::string_view game_path) {
   show_introduction(console, world);
 }
 
-Stop run_game(Console& console, World& world, std::string_view game_path, TurnObserver observer) {
+namespace {
+
+// The one turn loop: the start, then turns until the run stops, with the
+// observer told after the introduction and after every turn.
+template <typename Start>
+Stop play_run(Console& console, World& world, TurnObserver observer, Start start) {
   const auto observe = [&] {
     if (observer.after_turn != nullptr) observer.after_turn(observer.context, console, world);
   };
   try {
-    start_game(console, world, game_path);
+    start();
     observe();
     for (;;) {
       play_turn(console, world);
@@ -117,6 +122,23 @@ Stop run_game(Console& console, World& world, std::string_view game_path, TurnOb
   } catch (const Stop& stop) {
     return stop;
   }
+}
+
+}  // namespace
+
+Stop run_game(Console& console, World& world, std::string_view game_path, TurnObserver observer) {
+  return play_run(console, world, observer, [&] { start_game(console, world, game_path); });
+}
+
+Stop run_loaded_game(Console& console, World& world, TurnObserver observer) {
+  return play_run(console, world, observer, [&] {
+    world.current_room = 1;
+    world.score = 0;
+    world.moves = 0;
+    clear_window(console);
+    world.max_score = max_score_of(world);
+    show_introduction(console, world);
+  });
 }
 
 }  // namespace tamblewick

@@ -22,6 +22,11 @@ struct TurnObserver {
 Stop run_game(Console& console, World& world, std::string_view game_path = {},
               TurnObserver observer = {});
 
+// Plays one run of a game that is loaded already (`world` holds it, in the
+// state the loader leaves): as run_game, without reading a file. Tools that
+// play a game many times load it once.
+Stop run_loaded_game(Console& console, World& world, TurnObserver observer = {});
+
 // Everything before the first turn: the file-name dialogue (unless
 // `game_path` is given), the load, the maximum score and the introduction.
 void start_game(Console& console, World& world, std::string_view game_path);
