@@ -1,3 +1,4 @@
+// Where the installed games are, found from the program's own place.
 #include "app/installed_games.hpp"
 
 #include <filesystem>

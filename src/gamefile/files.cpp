@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "console/stop_request.hpp"
+
 namespace tamblewick {
 
 namespace {
@@ -143,7 +145,45 @@ int copy_into_target(OutputFile& output) {
   return error;
 }
 
+struct RunOutputs {
+  std::array<struct stat, 4> files{};
+  std::array<bool, 4> refused{};
+  std::size_t count = 0;
+};
+RunOutputs& run_outputs() {
+  static RunOutputs outputs;
+  return outputs;
+}
+
 }  // namespace
+
+void add_run_output(int fd) {
+  RunOutputs& outputs = run_outputs();
+  if (outputs.count < outputs.files.size() && ::fstat(fd, &outputs.files[outputs.count]) == 0)
+    ++outputs.count;
+}
+
+bool is_run_output(int fd) {
+  RunOutputs& outputs = run_outputs();
+  struct stat info {};
+  if (outputs.count == 0 || ::fstat(fd, &info) != 0) return false;
+  for (std::size_t n = 0; n < outputs.count; ++n) {
+    if (!same_inode(outputs.files[n], info)) continue;
+    outputs.refused[n] = true;
+    return true;
+  }
+  return false;
+}
+
+bool run_output_refused(int fd) {
+  RunOutputs& outputs = run_outputs();
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  for (std::size_t n = 0; n < outputs.count; ++n) {
+    if (same_inode(outputs.files[n], info)) return outputs.refused[n];
+  }
+  return false;
+}
 
 bool same_file(std::string_view a, std::string_view b) {
   struct stat first {};
@@ -167,7 +207,7 @@ WholeFile read_whole_file(std::string_view path, std::size_t limit) {
   std::array<char, 1 << 16> chunk{};
   for (;;) {
     const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR && !stop_requested()) continue;  // a stop ends the wait
     if (got <= 0) {
       if (got < 0) file.error = errno;
       break;

@@ -61,6 +61,14 @@ void discard_output(OutputFile& output);
 // open_output, write_all and commit_output in one: 0 or the error.
 int replace_file(std::string_view path, std::string_view bytes);
 
+// The files a run appends to as it plays (the record, the transcript): no
+// game is ever read from one of them. open_text_file asks is_run_output of
+// every file it opens; a file it refuses is noted, so that the run does not
+// write to it either (run_output_refused).
+void add_run_output(int fd);
+bool is_run_output(int fd);
+bool run_output_refused(int fd);
+
 // Bytes held in an anonymous file in memory, for a reader that takes a
 // path: a game to check before it is written, a game read once from a pipe.
 struct MemoryFile {
