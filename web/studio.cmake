@@ -18,7 +18,7 @@ target_include_directories(tools SYSTEM PRIVATE ${toml_only})
 # it, and stay below its state limit, which the studio sets far lower.
 target_compile_options(tools PRIVATE -Wno-shorten-64-to-32)
 
-set(studio_functions _studio_compile _studio_decompile _studio_solve _studio_play
+set(studio_functions _studio_compile _studio_decompile _studio_solve _studio_tests _studio_generate _studio_play
     _studio_screen_glyphs _studio_screen_colours _malloc _free)
 list(JOIN studio_functions "," studio_functions)
 add_executable(tamblewick_studio ${PROJECT_SOURCE_DIR}/src/studio/main.cpp)

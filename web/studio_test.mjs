@@ -1,10 +1,11 @@
 // The authors' studio in Debian's Chromium, held against the command line:
 // its findings are those of `tamblewick compile`, its downloaded game file
-// is that command's bytes, its walkthrough that of `tamblewick solve`. Also
-// the live error of a mistyped id, the map, play and replay after an edit,
-// traps, open, share, the keyboard and axe-core. Prints the budgets: the
-// first view's compressed size, the time to type, compile and check of the
-// demo, and the solve of its shortest win in the Worker.
+// is that command's bytes, its walkthrough that of `tamblewick solve`,
+// its blessed threads those of `tamblewick test --bless`. Also the live
+// error of a mistyped id, the map, play and replay after an edit, traps,
+// generated threads, open, share, the keyboard and axe-core. Prints the
+// budgets: the first view's compressed size, the time to type, compile and
+// check of the demo, and the solve of its shortest win in the Worker.
 //   node --test studio_test.mjs    (after scripts/web.sh and a native build)
 // WEB_DIR, TAMBLEWICK and CHROMIUM override where the page, the native
 // runner and the browser are.
@@ -375,6 +376,43 @@ describe("traps", () => {
   }
 });
 
+describe("test threads", () => {
+  const threads = "game VAULT.QAV\n\nthread win\n> get key\n> unlock door\n> n\n> open chest\n";
+
+  async function testsState(page, pattern) {
+    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById("tests-state").textContent), pattern.source);
+  }
+
+  it("blesses as tamblewick test --bless does, and then shows a change to the game as a diff", async () => {
+    const { page } = await openStudio();
+    const source = vaultSource({ pit: false });
+    await openFile(page, "vault.toml", source);
+    await openFile(page, "vault.tests", threads);
+    await testsState(page, /^0 passed, 1 failed\.$/);
+    await page.click("#bless");
+    writeFileSync(join(work, "vault.toml"), source);
+    tamblewick(["compile", "vault.toml", "-o", "VAULT.QAV"]);
+    writeFileSync(join(work, "vault.tests"), threads);
+    tamblewick(["test", "vault.tests", "--bless", "win"]);
+    assert.equal(await page.inputValue("#tests-text"), readFileSync(join(work, "vault.tests"), "utf8"));
+    await testsState(page, /1 passed, 0 failed\.$/);
+    await openFile(page, "vault.toml", source.replace("The door swings open.", "The door creaks open."));
+    await testsState(page, /^0 passed, 1 failed\.$/);
+    const diff = await page.textContent("#test-results .diff");
+    assert.match(diff, /^-\| The door swings open\.$/m);
+    assert.match(diff, /^\+\| The door creaks open\.$/m);
+  });
+
+  it("generates threads from the solver that pass on the game", async () => {
+    const { page } = await openStudio();
+    await openFile(page, "vault.toml", vaultSource({ pit: true }));
+    await page.click("#tab-tests");
+    await page.click("#generate");
+    await testsState(page, /^Generated [1-9]\d* threads\. [1-9]\d* passed, 0 failed\.$/);
+    assert.match(await page.inputValue("#tests-text"), /^> open chest$/m);
+  });
+});
+
 describe("files", () => {
   it("downloads a game file with the bytes of tamblewick compile of the same text", async () => {
     const { page } = await openStudio();
@@ -438,7 +476,7 @@ describe("access", () => {
   }
 
   it("reaches every control of every tab with the keyboard", async () => {
-    for (const tab of ["tab-play", "tab-map", "tab-prove"]) {
+    for (const tab of ["tab-play", "tab-map", "tab-prove", "tab-tests"]) {
       await page.click(`#${tab}`);
       const stops = await tabStops();
       const controls = await page.$$eval(
@@ -456,7 +494,7 @@ describe("access", () => {
 
   it("has no violation axe-core finds, in every tab", async () => {
     await page.addScriptTag({ path: join(root, "web", "node_modules", "axe-core", "axe.min.js") });
-    for (const tab of ["tab-play", "tab-map", "tab-prove"]) {
+    for (const tab of ["tab-play", "tab-map", "tab-prove", "tab-tests"]) {
       await page.click(`#${tab}`);
       if (tab === "tab-map") await page.waitForSelector("#map svg", { timeout: 20000 });
       const violations = await page.evaluate(async () => (await axe.run(document)).violations);

@@ -53,6 +53,17 @@ EMSCRIPTEN_KEEPALIVE const char* studio_solve(const char* source, const char* ga
   return answered(tamblewick::studio_solve(source, game_path, options));
 }
 
+EMSCRIPTEN_KEEPALIVE const char* studio_tests(const char* tests_text, const char* game_path,
+                                              int bless) {
+  return answered(tamblewick::studio_tests(tests_text, game_path, bless != 0));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* studio_generate(const char* source, const char* game_path) {
+  tamblewick::StudioSolve options;
+  options.progress = studio_progress;
+  return answered(tamblewick::studio_generate(source, game_path, options));
+}
+
 // The screen as the page draws it: each cell's glyph, and its background
 // plus 8 when bright.
 EMSCRIPTEN_KEEPALIVE const char* studio_play(const char* game_path, const int* keys, int count) {

@@ -9,6 +9,7 @@
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "driver/driver.hpp"
+#include "gamefile/files.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
 #include "tools/checker.hpp"
@@ -16,7 +17,8 @@
 #include "tools/solve.hpp"
 #include "tools/source_compile.hpp"
 #include "tools/source_decompile.hpp"
-#include "tools/tool_files.hpp"
+#include "tools/test_generation.hpp"
+#include "tools/test_threads.hpp"
 
 namespace tamblewick {
 
@@ -146,8 +148,7 @@ std::vector<std::pair<SourcePlace, std::string>> check_findings(const CompiledSo
 }
 
 bool write_game(const CompiledSource& compiled, const std::string& game_path) {
-  PendingOutput pending = write_pending(game_path, game_file_text(compiled.lines));
-  return pending.error.empty() && commit(pending);
+  return replace_file(game_path, game_file_text(compiled.lines)) == 0;
 }
 
 }  // namespace
@@ -197,7 +198,7 @@ std::string studio_decompile(const std::string& game_path, std::string_view file
   try {
     load_game(game_path, *world);
   } catch (const RunTimeError& error) {
-    return JsonObject{}.text("error", load_failure_line(escaped_name(file_name), error)).done();
+    return JsonObject{}.text("error", load_failure_line(shown_name(file_name), error)).done();
   }
   return JsonObject{}.text("source", decompile_game(*world, file_name)).done();
 }
@@ -251,33 +252,51 @@ void report_progress(void*, const SearchProgress& progress) {
     solve_options->progress(progress.depth, static_cast<double>(progress.states), progress.seconds);
 }
 
-}  // namespace
-
-std::string studio_solve(std::string_view source, const std::string& game_path,
-                         const StudioSolve& options) {
-  const CompiledSource compiled = compile_source(source);
-  if (compiled.failed() || !write_game(compiled, game_path))
-    return JsonObject{}.text("error", "the source does not compile").done();
-  auto game = std::make_unique<World>();
+// The source compiled, written to `game_path` and loaded from there, as
+// play loads it; or what stopped it, in words.
+std::string load_source_game(std::string_view source, const std::string& game_path,
+                             CompiledSource& compiled, World& game) {
+  compiled = compile_source(source);
+  if (compiled.failed() || !write_game(compiled, game_path)) return "the source does not compile";
   try {
-    load_game(game_path, *game);
+    load_game(game_path, game);
   } catch (const RunTimeError& error) {
-    return JsonObject{}.text("error", load_failure_line("the game file", error)).done();
+    return load_failure_line("the game file", error);
   }
+  return {};
+}
+
+// The command line's search on one thread, within the module's memory:
+// at most an eighth of the states the command would keep.
+SolveOptions studio_search(const World& game, const StudioSolve& options) {
   SolveOptions search;
   search.full_score = options.full_score;
   search.dead_ends = options.dead_ends;
   search.threads = 1;
-  // The module's memory grows to at most a eighth of what the command
-  // line's search may take.
-  search.max_states = default_max_states(*game, search) / 8;
+  search.max_states = default_max_states(game, search) / 8;
   search.progress = report_progress;
   solve_options = &options;
+  return search;
+}
+
+std::string error_json(const std::string& what) {
+  return JsonObject{}.text("error", what).done();
+}
+
+}  // namespace
+
+std::string studio_solve(std::string_view source, const std::string& game_path,
+                         const StudioSolve& options) {
+  CompiledSource compiled;
+  auto game = std::make_unique<World>();
+  if (const std::string failed = load_source_game(source, game_path, compiled, *game);
+      !failed.empty())
+    return error_json(failed);
   SolveResult result;
   try {
-    result = solve_game(*game, search);
+    result = solve_game(*game, studio_search(*game, options));
   } catch (const std::exception& error) {
-    return JsonObject{}.text("error", std::string("the search failed: ") + error.what()).done();
+    return error_json(std::string("the search failed: ") + error.what());
   }
   std::vector<std::string> traps;
   for (const Trap& trap : result.traps) {
@@ -303,6 +322,87 @@ std::string studio_solve(std::string_view source, const std::string& game_path,
       .flag("dead_ends_found", result.dead_ends_found)
       .number("lost_states", static_cast<double>(result.lost_states))
       .field("traps", json_array(traps))
+      .done();
+}
+
+std::string studio_tests(std::string_view tests_text, const std::string& game_path, bool bless) {
+  const ParsedTestFile parsed = parse_test_file("tests", tests_text);
+  if (parsed.error) {
+    return JsonObject{}
+        .field("error", JsonObject{}
+                            .number("line", parsed.error->line)
+                            .text("message", parsed.error->message)
+                            .done())
+        .done();
+  }
+  const TestFile& file = parsed.file;
+  auto game = std::make_unique<World>();
+  try {
+    load_game(game_path, *game);
+  } catch (const RunTimeError& error) {
+    return JsonObject{}
+        .field("error", JsonObject{}
+                            .number("line", 0)
+                            .text("message", load_failure_line("the game file", error))
+                            .done())
+        .done();
+  }
+  std::vector<std::string> threads;
+  std::vector<BlessedThread> blessed;
+  for (std::size_t index = 0; index < file.threads.size(); ++index) {
+    const Thread& thread = file.threads[index];
+    std::vector<std::string> keys;
+    for (const TestLine* line : key_lines(file, thread)) keys.push_back(line->value);
+    const ThreadRun run = play_thread(*game, keys);
+    const ThreadVerdict verdict = judge_thread(file, thread, run, *game, "the game");
+    if (bless && !verdict.passed && verdict.can_bless)
+      blessed.push_back({index, blessed_lines(file, thread, run)});
+    threads.push_back(JsonObject{}
+                          .text("name", thread.name)
+                          .number("line", file.lines[thread.first].number)
+                          .flag("passed", verdict.passed)
+                          .number("fault_line", verdict.line)
+                          .text("message", verdict.message)
+                          .text("diff", verdict.diff)
+                          .text("state_diff", verdict.state_diff)
+                          .flag("can_bless", verdict.can_bless)
+                          .done());
+  }
+  JsonObject answer;
+  answer.field("threads", json_array(threads));
+  if (bless)
+    answer.number("blessed", static_cast<double>(blessed.size()))
+        .text("text", file_text_with(file, blessed));
+  return answer.done();
+}
+
+std::string studio_generate(std::string_view source, const std::string& game_path,
+                            const StudioSolve& options) {
+  CompiledSource compiled;
+  auto game = std::make_unique<World>();
+  if (const std::string failed = load_source_game(source, game_path, compiled, *game);
+      !failed.empty())
+    return error_json(failed);
+  GeneratedThreads generated;
+  try {
+    generated = generate_threads(*game, studio_search(*game, options));
+  } catch (const std::exception& error) {
+    return error_json(std::string("the search failed: ") + error.what());
+  }
+  std::string text =
+      "# Threads generated in the studio from the solver's searches: read them\n"
+      "# through once, then run them after every change, and bless a thread when\n"
+      "# its change is meant.\n";
+  for (const std::string& note : generated.notes) text += "# " + note + "\n";
+  for (const GeneratedThread& thread : generated.threads) {
+    text += "\n";
+    for (const std::string& line :
+         new_thread_lines(thread.name, thread.comments, play_thread(*game, thread.keys)))
+      text += line + "\n";
+  }
+  return JsonObject{}
+      .text("text", text)
+      .number("threads", static_cast<double>(generated.threads.size()))
       .done();
 }
 

@@ -33,6 +33,18 @@ struct StudioSolve {
 std::string studio_solve(std::string_view source, const std::string& game_path,
                          const StudioSolve& options);
 
+// Plays every thread of a test file (tamblewick-test(5)) on the game file
+// at `game_path`, whatever game the file names, and judges each as
+// `tamblewick test` does; with `bless`, also the file's text with every
+// failing thread that can be blessed blessed.
+std::string studio_tests(std::string_view tests_text, const std::string& game_path, bool bless);
+
+// A new test file for a source's game from the solver's searches, as
+// `tamblewick test --generate` makes one (without its `game` line: the
+// studio plays its own game).
+std::string studio_generate(std::string_view source, const std::string& game_path,
+                            const StudioSolve& options);
+
 // Keys as the page sends them: a character's code point or one of these.
 inline constexpr int STUDIO_ENTER = -1;
 inline constexpr int STUDIO_BACKSPACE = -2;

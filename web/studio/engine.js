@@ -51,6 +51,9 @@ function makeEngine(module) {
       if (bytes) module.FS.writeFile(PLAY_PATH, bytes);
       return bytes !== null;
     },
+    // The test threads played on the last game compiled; with `bless`, the
+    // text with the failing threads blessed as well.
+    tests: (text, bless) => call("studio_tests", [text, GAME_PATH], [bless ? 1 : 0]),
     decompile(bytes, fileName) {
       const path = "/studio/OPENED.QAV";
       module.FS.writeFile(path, bytes);

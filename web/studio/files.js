@@ -5,6 +5,7 @@ import { deflateSync, inflateSync, strToU8, strFromU8 } from "fflate";
 
 const STORAGE_KEY = "tamblewick-studio.source";
 const NAME_KEY = "tamblewick-studio.name";
+const TESTS_KEY = "tamblewick-studio.tests";
 const SHARE_PREFIX = "#source=";
 // A game source is a few tens of kilobytes; a file far larger is no source.
 export const MAX_OPEN_BYTES = 4 * 1024 * 1024;
@@ -61,6 +62,8 @@ export const saveSource = (source) => store(STORAGE_KEY, source);
 // The name titles downloads (and the map); without storage it is "game".
 export const savedName = () => stored(NAME_KEY);
 export const saveName = (name) => store(NAME_KEY, name);
+export const savedTests = () => stored(TESTS_KEY);
+export const saveTests = (text) => store(TESTS_KEY, text);
 
 export function download(name, bytes, type) {
   const url = URL.createObjectURL(new Blob([bytes], { type }));

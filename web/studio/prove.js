@@ -1,6 +1,8 @@
 // The prove tab: the solver in a Web Worker, one search after another (the
 // shortest win, the traps, the full score), each shown as it ends, with a
 // progress line and Stop, which ends the Worker.
+import { makeSearcher, progressText } from "./searcher.js";
+
 const STAGES = [
   { name: "shortest", title: "Shortest win", fullScore: false, deadEnds: false },
   { name: "traps", title: "Traps", fullScore: false, deadEnds: true },
@@ -27,9 +29,8 @@ const ENDS = {
   interrupted: "Stopped.",
 };
 
-export function makeProver({ output, progress, solveButton, stopButton, onStep, onLine }) {
-  let worker = null;
-  let run = 0; // the search under way; answers of an older one are dropped
+export function makeProver({ output, progress: progressLine, solveButton, stopButton, onStep, onLine }) {
+  const searcher = makeSearcher();
 
   function section(stage) {
     const part = element("section", undefined, "proof-part");
@@ -89,46 +90,27 @@ export function makeProver({ output, progress, solveButton, stopButton, onStep, 
     part.append(list);
   }
 
-  function ensureWorker() {
-    worker ??= new Worker("solve_worker.js");
-    return worker;
-  }
-
-  function search(source, stage) {
-    const id = run;
-    return new Promise((resolve) => {
-      const solver = ensureWorker();
-      solver.onmessage = ({ data }) => {
-        if (data.id !== id) return;
-        if (data.progress) {
-          const { depth, states, seconds } = data.progress;
-          progress.textContent = `${stage.title}: depth ${depth}, ${states} states, ${seconds.toFixed(1)} s`;
-        } else {
-          resolve(data.answer);
-        }
-      };
-      solver.postMessage({ id, source, fullScore: stage.fullScore, deadEnds: stage.deadEnds });
-    });
-  }
-
   function finish(text) {
-    progress.textContent = text;
+    progressLine.textContent = text;
     stopButton.disabled = true;
     solveButton.disabled = false;
   }
 
   return {
     async solve(source) {
-      run += 1;
-      const mine = run;
       output.replaceChildren();
       solveButton.disabled = true;
       stopButton.disabled = false;
       for (const stage of STAGES) {
         const part = section(stage);
-        progress.textContent = `${stage.title}: searching…`;
-        const answer = await search(source, stage);
-        if (mine !== run) return;
+        progressLine.textContent = `${stage.title}: searching…`;
+        const answer = await searcher.search(
+          { kind: "solve", source, fullScore: stage.fullScore, deadEnds: stage.deadEnds },
+          (progress) => {
+            progressLine.textContent = progressText(stage.title, progress);
+          },
+        );
+        if (answer === null) return;
         part.dataset.milliseconds = String(Math.round(answer.milliseconds));
         if (stage.deadEnds) showTraps(part, answer);
         else showWin(part, answer, stage);
@@ -137,9 +119,7 @@ export function makeProver({ output, progress, solveButton, stopButton, onStep, 
       finish("Done.");
     },
     stop() {
-      run += 1;
-      worker?.terminate();
-      worker = null;
+      searcher.stop();
       const open = output.lastElementChild;
       if (open && open.childElementCount === 1) open.append(element("p", ENDS.interrupted));
       finish("Stopped.");

@@ -7,13 +7,16 @@ import { loadEngine } from "./engine.js";
 import { makePlayPane } from "./play.js";
 import { makeMap } from "./map.js";
 import { makeProver } from "./prove.js";
+import { makeTestsPane } from "./tests.js";
 import {
   MAX_OPEN_BYTES,
   download,
   saveName,
   saveSource,
+  saveTests,
   savedName,
   savedSource,
+  savedTests,
   shareLink,
   sharedSource,
 } from "./files.js";
@@ -82,6 +85,7 @@ function compileNow() {
   if (answer.errors === 0) map.update(answer.map, answer.places);
   if (answer.map !== undefined && (!play.hasGame || replayButton.getAttribute("aria-pressed") === "true"))
     play.load(true);
+  if (!byId("panel-tests").hidden) tests.run();
 }
 
 function sourceChanged(text) {
@@ -94,7 +98,7 @@ function sourceChanged(text) {
 // --- Tabs -------------------------------------------------------------------
 
 const tabs = [...document.querySelectorAll('[role="tab"]')];
-const tabShown = { "tab-map": () => map.show() };
+const tabShown = { "tab-map": () => map.show(), "tab-tests": () => tests?.run() };
 const tabHidden = { "tab-map": () => map.hide() };
 
 function selectTab(tab, focus = true) {
@@ -136,6 +140,10 @@ const map = makeMap({
   onSelect: (line) => selectLine(editor, line),
 });
 let play = null;
+let tests = null;
+const testsText = byId("tests-text");
+testsText.value = savedTests() ?? "";
+testsText.addEventListener("input", () => saveTests(testsText.value));
 const prover = makeProver({
   output: byId("proof"),
   progress: byId("progress"),
@@ -155,6 +163,23 @@ byId("solve").addEventListener("click", () => {
   prover.solve(studio.source);
 });
 byId("stop").addEventListener("click", () => prover.stop());
+byId("run-tests").addEventListener("click", () => {
+  compileNow();
+  tests?.run();
+});
+byId("bless").addEventListener("click", () => {
+  compileNow();
+  tests?.bless();
+});
+byId("generate").addEventListener("click", () => {
+  compileNow();
+  if (!studio.compiled?.game) return say("The source has errors: fix them, then generate.");
+  tests.generate();
+});
+byId("stop-generate").addEventListener("click", () => tests.stop());
+byId("download-tests").addEventListener("click", () => {
+  download(`${studio.name}.tests`, testsText.value, "text/plain");
+});
 byId("restart").addEventListener("click", () => {
   compileNow();
   play.restart();
@@ -182,6 +207,12 @@ byId("open-file").addEventListener("change", async (event) => {
   if (!file) return;
   if (file.size > MAX_OPEN_BYTES) return say(`${file.name} is too large to be a game's source or file.`);
   const bytes = new Uint8Array(await file.arrayBuffer());
+  if (/\.tests$/i.test(file.name)) {
+    testsText.value = new TextDecoder().decode(bytes);
+    saveTests(testsText.value);
+    selectTab(byId("tab-tests"), false);
+    return say(`Opened ${file.name}.`);
+  }
   let text;
   if (/\.qav$/i.test(file.name)) {
     if (!studio.engine) return say("The engine is still loading: try again in a moment.");
@@ -230,6 +261,16 @@ loadEngine().then(
   (engine) => {
     studio.engine = engine;
     play = makePlayPane({ engine, screen: byId("screen"), state: byId("play-state") });
+    tests = makeTestsPane({
+      engine,
+      textArea: testsText,
+      results: byId("test-results"),
+      state: byId("tests-state"),
+      generateButton: byId("generate"),
+      stopButton: byId("stop-generate"),
+      getSource: () => studio.source,
+      onChange: saveTests,
+    });
     compileNow();
     performance.mark("studio-engine-ready");
     document.body.dataset.engine = "ready";
