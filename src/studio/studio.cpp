@@ -283,21 +283,28 @@ std::string error_json(const std::string& what) {
   return JsonObject{}.text("error", what).done();
 }
 
-}  // namespace
-
-std::string studio_solve(std::string_view source, const std::string& game_path,
-                         const StudioSolve& options) {
+// The answer of a search on a source's game: `answer(game, compiled,
+// search)`, or what stopped the load or the search, in words.
+template <typename Answer>
+std::string search_source_game(std::string_view source, const std::string& game_path,
+                               const StudioSolve& options, Answer answer) {
   CompiledSource compiled;
   auto game = std::make_unique<World>();
   if (const std::string failed = load_source_game(source, game_path, compiled, *game);
       !failed.empty())
     return error_json(failed);
-  SolveResult result;
   try {
-    result = solve_game(*game, studio_search(*game, options));
+    return answer(*game, compiled, studio_search(*game, options));
   } catch (const std::exception& error) {
     return error_json(std::string("the search failed: ") + error.what());
   }
+}
+
+// The search's answer: the walkthrough and score, and each trap with the
+// source line of the record its command names.
+std::string solve_answer(const World& game, const CompiledSource& compiled,
+                         const SolveOptions& search) {
+  const SolveResult result = solve_game(game, search);
   std::vector<std::string> traps;
   for (const Trap& trap : result.traps) {
     traps.push_back(
@@ -307,7 +314,7 @@ std::string studio_solve(std::string_view source, const std::string& game_path,
             .field("commands", json_texts(shown_commands(trap.commands)))
             .number("sealing_states", static_cast<double>(trap.sealing_states))
             .number("lost_states", static_cast<double>(trap.lost_states))
-            .number("line", static_cast<double>(command_line(*game, compiled, trap.command)))
+            .number("line", static_cast<double>(command_line(game, compiled, trap.command)))
             .done());
   }
   return JsonObject{}
@@ -325,27 +332,29 @@ std::string studio_solve(std::string_view source, const std::string& game_path,
       .done();
 }
 
+// What stops a test file from being played, at its line (0: the file).
+std::string tests_error(int line, const std::string& message) {
+  return JsonObject{}
+      .field("error", JsonObject{}.number("line", line).text("message", message).done())
+      .done();
+}
+
+}  // namespace
+
+std::string studio_solve(std::string_view source, const std::string& game_path,
+                         const StudioSolve& options) {
+  return search_source_game(source, game_path, options, solve_answer);
+}
+
 std::string studio_tests(std::string_view tests_text, const std::string& game_path, bool bless) {
   const ParsedTestFile parsed = parse_test_file("tests", tests_text);
-  if (parsed.error) {
-    return JsonObject{}
-        .field("error", JsonObject{}
-                            .number("line", parsed.error->line)
-                            .text("message", parsed.error->message)
-                            .done())
-        .done();
-  }
+  if (parsed.error) return tests_error(parsed.error->line, parsed.error->message);
   const TestFile& file = parsed.file;
   auto game = std::make_unique<World>();
   try {
     load_game(game_path, *game);
   } catch (const RunTimeError& error) {
-    return JsonObject{}
-        .field("error", JsonObject{}
-                            .number("line", 0)
-                            .text("message", load_failure_line("the game file", error))
-                            .done())
-        .done();
+    return tests_error(0, load_failure_line("the game file", error));
   }
   std::vector<std::string> threads;
   std::vector<BlessedThread> blessed;
@@ -378,32 +387,26 @@ std::string studio_tests(std::string_view tests_text, const std::string& game_pa
 
 std::string studio_generate(std::string_view source, const std::string& game_path,
                             const StudioSolve& options) {
-  CompiledSource compiled;
-  auto game = std::make_unique<World>();
-  if (const std::string failed = load_source_game(source, game_path, compiled, *game);
-      !failed.empty())
-    return error_json(failed);
-  GeneratedThreads generated;
-  try {
-    generated = generate_threads(*game, studio_search(*game, options));
-  } catch (const std::exception& error) {
-    return error_json(std::string("the search failed: ") + error.what());
-  }
-  std::string text =
-      "# Threads generated in the studio from the solver's searches: read them\n"
-      "# through once, then run them after every change, and bless a thread when\n"
-      "# its change is meant.\n";
-  for (const std::string& note : generated.notes) text += "# " + note + "\n";
-  for (const GeneratedThread& thread : generated.threads) {
-    text += "\n";
-    for (const std::string& line :
-         new_thread_lines(thread.name, thread.comments, play_thread(*game, thread.keys)))
-      text += line + "\n";
-  }
-  return JsonObject{}
-      .text("text", text)
-      .number("threads", static_cast<double>(generated.threads.size()))
-      .done();
+  return search_source_game(
+      source, game_path, options,
+      [](const World& game, const CompiledSource&, const SolveOptions& search) {
+        const GeneratedThreads generated = generate_threads(game, search);
+        std::string text =
+            "# Threads generated in the studio from the solver's searches: read them\n"
+            "# through once, then run them after every change, and bless a thread when\n"
+            "# its change is meant.\n";
+        for (const std::string& note : generated.notes) text += "# " + note + "\n";
+        for (const GeneratedThread& thread : generated.threads) {
+          text += "\n";
+          for (const std::string& line :
+               new_thread_lines(thread.name, thread.comments, play_thread(game, thread.keys)))
+            text += line + "\n";
+        }
+        return JsonObject{}
+            .text("text", text)
+            .number("threads", static_cast<double>(generated.threads.size()))
+            .done();
+      });
 }
 
 namespace {
