@@ -46,8 +46,8 @@ int run(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "tamblewick: %s; usage: %s\n", e.what(), USAGE);
-    return 2;
+    report_error({}, std::string(e.what()) + "; usage: " + USAGE);
+    return EXIT_USAGE;
   }
   return exit_code >= 0 ? exit_code : play(options);
 }
