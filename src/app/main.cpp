@@ -2,8 +2,10 @@
 #include <fcntl.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <new>
 
 #include "app/commands.hpp"
@@ -25,6 +27,16 @@ void open_closed_standard_descriptors() {
   }
 }
 
+// The exit code of --help or --version, once what they printed is known to
+// have been written.
+int printed(int exit_code) {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout.good()) return exit_code;
+  tamblewick::report_error("standard output", tamblewick::cannot("write", errno));
+  return tamblewick::EXIT_CANNOT_WRITE;
+}
+
 int run(int argc, char** argv) {
   using namespace tamblewick;
   CLI::App app{"Tamblewick Runner: plays .QAV text adventures on an 80 x 25 screen.", "tamblewick"};
@@ -42,9 +54,9 @@ int run(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return printed(app.exit(e));
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    return printed(app.exit(e));
   } catch (const CLI::ParseError& e) {
     report_error({}, std::string(e.what()) + "; usage: " + USAGE);
     return EXIT_USAGE;

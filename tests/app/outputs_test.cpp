@@ -97,6 +97,8 @@ const OutputCase OUTPUT_CASES[] = {
      "standard output: error: cannot write: no space left on device\n"},
     {"check to a full device", "\"$T\" check GAME.QAV >/dev/full", 2,
      "standard output: error: cannot write: no space left on device\n"},
+    {"help to a full device", "\"$T\" --help >/dev/full", 2,
+     "standard output: error: cannot write: no space left on device\n"},
     {"map to a full device", "\"$T\" map GAME.QAV >/dev/full", 2,
      "standard output: error: cannot write: no space left on device\n"},
     {"solve to a full device", "\"$T\" solve GAME.QAV >/dev/full", 2,
