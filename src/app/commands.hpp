@@ -44,6 +44,10 @@ void add_map_command(CLI::App& app, int& exit_code);
 // state the game can reach.
 void add_solve_command(CLI::App& app, int& exit_code);
 
+// `test [GAME] FILE.tests... [--bless [THREAD...]] [--junit FILE]` and
+// `test --generate GAME [-o FILE.tests]`: walkthrough tests of a game.
+void add_test_command(CLI::App& app, int& exit_code);
+
 struct World;
 // Loads a game for one of the authors' tools. A file the loader rejects is
 // reported on stderr as `check` reports it ("GAME: Runtime error ..."), and

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "app/commands.hpp"
+#include "app/game_list.hpp"
 #include "app/installed_games.hpp"
 #include "gamefile/report.hpp"
 
@@ -43,12 +44,17 @@ int run(int argc, char** argv) {
   app.set_version_flag("--version", std::string("tamblewick ") + TAMBLEWICK_VERSION);
   PlayOptions options;
   add_play_options(app, options);
+  bool list = false;
+  app.add_flag("--list-games", list,
+               "list the games one can play by name, here and installed, with their titles")
+      ->excludes(app.get_option("GAME"), app.get_option("--check"));
   int exit_code = -1;  // set by the subcommand that ran, if any
   add_check_command(app, exit_code);
   add_compile_command(app, exit_code);
   add_decompile_command(app, exit_code);
   add_map_command(app, exit_code);
   add_solve_command(app, exit_code);
+  add_test_command(app, exit_code);
   // Last, as a subcommand takes the footer its parent had when it was added.
   app.footer(installed_games_note());
   try {
@@ -61,7 +67,8 @@ int run(int argc, char** argv) {
     report_error({}, std::string(e.what()) + "; usage: " + USAGE);
     return EXIT_USAGE;
   }
-  return exit_code >= 0 ? exit_code : play(options);
+  if (exit_code >= 0) return exit_code;
+  return list ? list_games() : play(options);
 }
 
 }  // namespace

@@ -22,6 +22,11 @@ struct TurnObserver {
 Stop run_game(Console& console, World& world, std::string_view game_path = {},
               TurnObserver observer = {});
 
+// Plays one run of a game that is loaded already (`world` holds it, in the
+// state the loader leaves): as run_game, without reading a file. Tools that
+// play a game many times load it once.
+Stop run_loaded_game(Console& console, World& world, TurnObserver observer = {});
+
 // Loads the game file for play; a failure is shown on the console as its
 // run-time error line and stops the run.
 void load_game(Console& console, std::string_view file_name, World& world);

@@ -1,3 +1,4 @@
+// Game files read forwards through a fixed buffer, with the letter-case fallback.
 #include "gamefile/text_file.hpp"
 
 #include <fcntl.h>

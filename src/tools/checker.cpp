@@ -1,3 +1,4 @@
+// The checker: what the loader does silently and the game's pitfalls, field by field.
 #include "tools/checker.hpp"
 
 #include <algorithm>

@@ -20,6 +20,14 @@ namespace tamblewick {
 // without a word and the pitfalls that are easy to fall into.
 enum class Severity { warning, error };
 
+// The ids a game's source gives its records, by number; empty for a
+// record the source does not list (or a game read from its file).
+struct RecordIds {
+  std::array<std::string, ROOM_COUNT + 1> rooms;
+  std::array<std::string, ITEM_COUNT + 1> items;
+  std::array<std::string, ACTION_COUNT + 1> actions;
+};
+
 struct Finding {
   Severity severity = Severity::warning;
   int field = 0;  // the field (1 to GAME_FILE_LINES) it is about; 0 = the file as a whole

@@ -1,3 +1,4 @@
+// What check finds in games and files, and how it names and places each finding.
 #include "tools/checker.hpp"
 
 #include <gtest/gtest.h>

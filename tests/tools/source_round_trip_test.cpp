@@ -161,5 +161,25 @@ TEST(RoundTrip, TextsAlreadyBrokenAcrossRowsKeepTheirRows) {
   expect_same_game(*game, *load_text(dir, compiled_text(source)), source);
 }
 
+// Rooms named as the words for places get ids that are not those words.
+TEST(RoundTrip, RoomsNamedLikePlaceWordsAreRenamed) {
+  auto world = testing::blank_game();
+  world->rooms[1].name = "Carried";
+  world->rooms[2].name = "nowhere";
+  world->rooms[3].name = "ANY";
+  world->rooms[1].exit[1] = 2;
+  world->items[1].noun = "key";
+  world->items[1].location = 3;
+  testing::TempDir dir;
+  const auto game = load_text(dir, game_file_text(*world));
+  const std::string source = decompile_game(*game, "G.QAV");
+  for (const char* id : {"carried_room", "nowhere_room", "any_room"}) {
+    EXPECT_NE(source.find("id = \"" + std::string(id) + "\""), std::string::npos) << id;
+  }
+  EXPECT_NE(source.find("exits = { north = \"nowhere_room\" }"), std::string::npos) << source;
+  EXPECT_NE(source.find("at = \"any_room\""), std::string::npos) << source;
+  expect_same_game(*game, *load_text(dir, compiled_text(source)), source);
+}
+
 }  // namespace
 }  // namespace tamblewick
