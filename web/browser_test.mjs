@@ -385,6 +385,7 @@ describe("keys", () => {
   it("pastes after text was selected, and copies rows without their padding", async () => {
     const page = await openPage();
     await typeCommand(page, "demo");
+    await expectScreen(page, keysOf([])); // a row redrawn would lose the selection
     await page.evaluate(() => {
       const range = document.createRange();
       const row = [...document.querySelectorAll("#screen .row")].find((element) => element.textContent.trim() !== "");

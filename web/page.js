@@ -122,6 +122,7 @@ function scroller() {
 document.addEventListener("keydown", (event) => {
   if (event.key === "PageUp" || event.key === "PageDown") {
     const box = scroller();
+    follow.bottom = false;
     box.scrollBy(0, (event.key === "PageUp" ? -0.9 : 0.9) * box.clientHeight);
     event.preventDefault();
     return;
@@ -194,12 +195,18 @@ for (const box of [page.log, page.reading]) {
 
 // --- The screen and its scrollback -------------------------------------------
 
-// Whether the view follows the bottom: scrolling back stops it, typing or
-// scrolling to the end again starts it.
+// Whether the view follows the bottom: the player scrolling back stops it;
+// typing, or scrolling to the end again, starts it. Scrolls the page makes
+// itself (new rows, a new size) leave it as it is.
 const follow = { bottom: true };
 for (const box of [page.log, page.reading]) {
+  const scrolledBack = () => {
+    follow.bottom = false;
+  };
+  box.addEventListener("wheel", scrolledBack, { passive: true });
+  box.addEventListener("touchmove", scrolledBack, { passive: true });
   box.addEventListener("scroll", () => {
-    follow.bottom = box.scrollTop + box.clientHeight >= box.scrollHeight - 4;
+    if (box.scrollTop + box.clientHeight >= box.scrollHeight - 4) follow.bottom = true;
   });
 }
 
@@ -416,9 +423,10 @@ const firstPixelRatio = window.devicePixelRatio || 1;
 // The 80 x 25 screen as large as the window allows at size 100 %: the
 // font's cells are 0.602 of its size wide and, as set, 1.2 high.
 function fitScreen() {
-  const width = page.stage.clientWidth - 2;
-  const height = page.stage.clientHeight - 2;
-  return Math.min(width / (COLUMNS * 0.602), height / (ROWS * 1.2));
+  const width = page.stage.clientWidth - 4;
+  const height = page.stage.clientHeight - 4;
+  // Rows are whole pixels high once drawn: a little room for the rounding.
+  return Math.min(width / (COLUMNS * 0.602), height / (ROWS * 1.2)) * 0.985;
 }
 
 function layout() {
@@ -577,6 +585,7 @@ Module.runStarted = () => {
   keyRestarts = false;
   speech.bannerSaid = false;
   page.playAgain.hidden = true;
+  byId("hint").hidden = false;
   clearScrollback();
 };
 
@@ -626,6 +635,7 @@ Module.gameLoaded = (fileName, hash) => {
   const file = placed.get(fileName.toLowerCase());
   if (file) store("file." + hash, binaryString(file.bytes));
   replaying = saved.length > 0;
+  byId("hint").hidden = true;
   if (!storage.failed) say("");
 };
 
@@ -946,6 +956,8 @@ view.size = Number(sizeControl.value) / 100 || 1;
 layout();
 fitVisualViewport();
 window.addEventListener("resize", layout);
+// The bars around the game change height too (a notice of two lines).
+if (window.ResizeObserver) new ResizeObserver(() => layout()).observe(page.stage);
 if (window.visualViewport) window.visualViewport.addEventListener("resize", fitVisualViewport);
 document.fonts.ready.then(layout);
 
@@ -980,16 +992,16 @@ function loadFailed(why) {
   page.loading.textContent = `The runner could not be loaded (${why}). Check the connection and reload the page.`;
 }
 Module.instantiateWasm = (imports, receive) => {
-  const bytes = inline
-    ? Promise.resolve(fromBase64(inline.wasm))
+  const compiled = inline
+    ? WebAssembly.instantiate(fromBase64(inline.wasm), imports)
     : fetch("tamblewick.wasm", { credentials: "same-origin" }).then((response) => {
         if (!response.ok) throw new Error(`tamblewick.wasm: ${response.status} ${response.statusText}`.trim());
-        return response.arrayBuffer();
+        // Compiled as it arrives, where the host names its type right.
+        if (WebAssembly.instantiateStreaming && response.headers.get("Content-Type") === "application/wasm")
+          return WebAssembly.instantiateStreaming(response, imports);
+        return response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
       });
-  bytes
-    .then((module) => WebAssembly.instantiate(module, imports))
-    .then((result) => receive(result.instance, result.module))
-    .catch((error) => loadFailed(error.message));
+  compiled.then((result) => receive(result.instance, result.module)).catch((error) => loadFailed(error.message));
   return {};
 };
 
