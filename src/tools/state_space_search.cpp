@@ -2,8 +2,10 @@
 // states.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -111,7 +113,7 @@ struct Records {
   }
   void resize(std::uint64_t size) {
     while (blocks.size() * BLOCK < size)
-      blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(BLOCK * width));
+      blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(BLOCK * width + 8));
     count = size;
   }
   void write(std::uint64_t index, const std::uint8_t* state, StateIndex parent,
@@ -133,6 +135,24 @@ struct Records {
   }
   CommandNumber command(std::uint64_t index) const { return at(index)[state_bytes + 4]; }
   std::uint64_t bytes() const { return blocks.size() * BLOCK * width; }
+
+  // Whether two stored states are the same, compared a word at a time: a
+  // block has a word to spare at its end, so the last word read may reach
+  // past a record's state.
+  bool same(const std::uint8_t* a, const std::uint8_t* b) const {
+    const int whole = state_bytes / 8;
+    std::uint64_t differs = 0;
+    for (int w = 0; w < whole; ++w) differs |= word_at(a, w) ^ word_at(b, w);
+    const int rest = state_bytes % 8;
+    if (rest != 0)
+      differs |= (word_at(a, whole) ^ word_at(b, whole)) & ((std::uint64_t{1} << (8 * rest)) - 1);
+    return differs == 0;
+  }
+  static std::uint64_t word_at(const std::uint8_t* bytes, int word) {
+    std::uint64_t value;
+    std::memcpy(&value, bytes + 8 * word, 8);
+    return value;
+  }
 };
 
 const std::uint8_t* bytes_of(const PackedState& state) {
@@ -181,7 +201,7 @@ struct StateSpaceData {
       if (slot == TOMBSTONE) continue;
       const std::uint64_t index = slot - 1;
       const std::uint8_t* other = index < stored ? records.at(index) : pending(index - stored);
-      if (std::memcmp(other, state, records.state_bytes) == 0) return at;
+      if (records.same(other, state)) return at;
     }
   }
 
@@ -350,6 +370,7 @@ struct Explorer {
         slice.end = std::min(end, slice.begin + SLICE_STATES);
         for (std::uint64_t i = slice.begin; i < slice.end && !slice.stopped; ++i)
           slice.stopped = !expand(i, slice, buffers[thread]);
+        slice.states.resize(slice.states.size() + 8);  // a word to spare, as in a block
         if (slice.stopped) {
           std::uint64_t seen = stop_slice.load();
           while (s < seen && !stop_slice.compare_exchange_weak(seen, s)) {
@@ -528,6 +549,7 @@ struct Explorer {
     std::uint64_t end = 1;
     while (begin < end) {
       level_end = end;
+      data.level_start.push_back(end);  // where the states one command deeper begin
       for (std::uint64_t at = begin; at < end;) {
         const std::uint64_t used = expand_batch(at, end);
         if (interrupted()) return ExploreEnd::interrupted;
@@ -540,11 +562,9 @@ struct Explorer {
       }
       begin = end;
       end = data.records.count;
-      if (begin < end) {
-        data.level_start.push_back(begin);
-        ++depth;
-      }
+      if (begin < end) ++depth;
     }
+    data.level_start.pop_back();  // the level after the deepest, found empty
     return ExploreEnd::complete;
   }
 
@@ -568,23 +588,28 @@ struct Explorer {
   // --- Which states can still win ----------------------------------------
 
   // A state is winnable when a command wins from it or leads to a winnable
-  // state. Swept from the deepest states back to the start, again and
-  // again until a sweep finds no more: most ways to a win lead deeper, so
-  // the first sweep settles most states.
+  // state. Without the edges between states kept, every state not yet
+  // known to be winnable is expanded again in sweeps, from the deepest
+  // states back to the start and then the other way, until a sweep finds
+  // no more: a way to a win that leads deeper is settled by a backward
+  // sweep, one that leads back by a forward one.
   void mark_winnable() {
     const std::uint64_t count = data.records.count;
     data.live.assign((count + 63) / 64, 0);
     constexpr std::uint64_t BLOCK = 1024;
     const std::uint64_t blocks = (count + BLOCK - 1) / BLOCK;
-    for (bool changed = true; changed && !interrupted();) {
+    bool backwards = true;
+    for (bool changed = true; changed && !interrupted(); backwards = !backwards) {
       std::atomic<bool> any{false};
       std::atomic<std::uint64_t> next_block{0};
       pool.run([&](unsigned thread) {
         std::vector<Successor>& next = buffers[thread];
         for (std::uint64_t b = next_block++; b < blocks && !interrupted(); b = next_block++) {
-          const std::uint64_t end = count - b * BLOCK;
-          const std::uint64_t begin = end - std::min(BLOCK, end);
-          for (std::uint64_t i = end; i-- > begin;) {
+          const std::uint64_t block = backwards ? blocks - 1 - b : b;
+          const std::uint64_t begin = block * BLOCK;
+          const std::uint64_t end = std::min(count, begin + BLOCK);
+          for (std::uint64_t n = 0; n < end - begin; ++n) {
+            const std::uint64_t i = backwards ? end - 1 - n : begin + n;
             if (!data.is_live(i) && leads_to_a_win(i, next)) {
               data.set_live(i);
               any = true;
@@ -643,6 +668,7 @@ Exploration run_exploration(std::shared_ptr<const SearchGame> game, const Explor
   result.first_win = explorer.first_win;
   result.best_win = explorer.best_win;
   result.goal_state = explorer.goal_state;
+  result.depth_searched = explorer.depth;
   result.states_searched =
       result.space.end == ExploreEnd::found ? explorer.level_end : result.space.size();
   return result;
@@ -665,7 +691,7 @@ int StateSpace::depth(StateIndex index) const {
          1;
 }
 int StateSpace::depth() const {
-  return static_cast<int>(data->level_start.size()) - 1;
+  return size() == 0 ? 0 : depth(static_cast<StateIndex>(size() - 1));
 }
 bool StateSpace::winnable(StateIndex index) const {
   return data->marked && data->is_live(index);
