@@ -268,6 +268,17 @@ struct Slice {
   std::size_t size() const { return parents.size(); }
 };
 
+// Where the states of a block still open lead, written down once they are
+// few: state k of `states` leads to to[first[k]] ... to[first[k + 1] - 1].
+struct OpenWays {
+  std::vector<StateIndex> states;
+  std::vector<std::uint32_t> first;
+  std::vector<StateIndex> to;
+};
+
+constexpr std::uint64_t MARK_BLOCK = 1024;
+constexpr std::uint64_t EDGE_BUDGET = std::uint64_t{96} << 20;
+
 struct Explorer {
   std::shared_ptr<const SearchGame> game;
   const ExploreOptions& options;
@@ -588,33 +599,33 @@ struct Explorer {
   // --- Which states can still win ----------------------------------------
 
   // A state is winnable when a command wins from it or leads to a winnable
-  // state. Without the edges between states kept, every state not yet
+  // state. The edges between states are not kept: every state not yet
   // known to be winnable is expanded again in sweeps, from the deepest
-  // states back to the start and then the other way, until a sweep finds
-  // no more: a way to a win that leads deeper is settled by a backward
-  // sweep, one that leads back by a forward one.
+  // states back to the start and then the other way (a way to a win that
+  // leads deeper is settled by a backward sweep, one that leads back by a
+  // forward one). Once the states still open are few enough that their
+  // ways out fit in EDGE_BUDGET, one more sweep writes those ways down and
+  // the rest is settled on them without expanding anything.
   void mark_winnable() {
     const std::uint64_t count = data.records.count;
     data.live.assign((count + 63) / 64, 0);
-    constexpr std::uint64_t BLOCK = 1024;
-    const std::uint64_t blocks = (count + BLOCK - 1) / BLOCK;
+    const std::uint64_t blocks = (count + MARK_BLOCK - 1) / MARK_BLOCK;
+    std::vector<OpenWays> ways;
     bool backwards = true;
     for (bool changed = true; changed && !interrupted(); backwards = !backwards) {
+      const bool write_ways = ways.empty() && open_ways_fit(count);
+      if (write_ways) ways.resize(blocks);
       std::atomic<bool> any{false};
       std::atomic<std::uint64_t> next_block{0};
       pool.run([&](unsigned thread) {
         std::vector<Successor>& next = buffers[thread];
         for (std::uint64_t b = next_block++; b < blocks && !interrupted(); b = next_block++) {
           const std::uint64_t block = backwards ? blocks - 1 - b : b;
-          const std::uint64_t begin = block * BLOCK;
-          const std::uint64_t end = std::min(count, begin + BLOCK);
-          for (std::uint64_t n = 0; n < end - begin; ++n) {
-            const std::uint64_t i = backwards ? end - 1 - n : begin + n;
-            if (!data.is_live(i) && leads_to_a_win(i, next)) {
-              data.set_live(i);
-              any = true;
-            }
-          }
+          const bool found =
+              ways.empty() || write_ways
+                  ? sweep_block(block, backwards, next, write_ways ? &ways[block] : nullptr)
+                  : settle_block(ways[block], backwards);
+          if (found) any = true;
         }
       });
       changed = any.load();
@@ -622,17 +633,71 @@ struct Explorer {
     data.marked = !interrupted();
   }
 
-  bool leads_to_a_win(std::uint64_t index, std::vector<Successor>& next) const {
+  // Whether the ways out of the states still open fit the budget, going by
+  // the ways out a state has on average.
+  bool open_ways_fit(std::uint64_t count) const {
+    std::uint64_t open = 0;
+    for (std::uint64_t word : data.live)
+      open += 64 - static_cast<std::uint64_t>(std::popcount(word));
+    const double per_state = static_cast<double>(transitions) / static_cast<double>(count);
+    return static_cast<double>(open) * (per_state * 4 + 8) < static_cast<double>(EDGE_BUDGET);
+  }
+
+  // Expands the open states of a block; with `ways`, writes down where
+  // those still open lead.
+  bool sweep_block(std::uint64_t block, bool backwards, std::vector<Successor>& next,
+                   OpenWays* ways) {
+    const std::uint64_t begin = block * MARK_BLOCK;
+    const std::uint64_t end = std::min(data.records.count, begin + MARK_BLOCK);
+    bool found = false;
+    for (std::uint64_t n = 0; n < end - begin; ++n) {
+      const std::uint64_t i = backwards ? end - 1 - n : begin + n;
+      if (data.is_live(i)) continue;
+      if (leads_to_a_win(i, next, ways)) {
+        data.set_live(i);
+        found = true;
+      }
+    }
+    return found;
+  }
+
+  // Settles the open states of a block on the ways written down.
+  bool settle_block(const OpenWays& ways, bool backwards) {
+    bool found = false;
+    const std::size_t states = ways.states.size();
+    for (std::size_t n = 0; n < states; ++n) {
+      const std::size_t k = backwards ? states - 1 - n : n;
+      const StateIndex state = ways.states[k];
+      if (data.is_live(state)) continue;
+      for (std::uint32_t w = ways.first[k]; w < ways.first[k + 1]; ++w) {
+        if (!data.is_live(ways.to[w])) continue;
+        data.set_live(state);
+        found = true;
+        break;
+      }
+    }
+    return found;
+  }
+
+  bool leads_to_a_win(std::uint64_t index, std::vector<Successor>& next, OpenWays* ways) const {
     const PackedState state = data.records.state(index);
     successors(*game, state, next);
+    const std::size_t first = ways != nullptr ? ways->to.size() : 0;
     for (const Successor& move : next) {
-      if (move.won) {
-        if (counts(move.score)) return true;
-        continue;
+      bool wins = move.won && counts(move.score);
+      if (!move.won && move.next != state) {
+        const StateIndex to = data.find(move.next);
+        wins = data.is_live(to);
+        if (!wins && ways != nullptr) ways->to.push_back(to);
       }
-      if (move.next == state) continue;
-      const StateIndex to = data.find(move.next);
-      if (to != NO_STATE && data.is_live(to)) return true;
+      if (!wins) continue;
+      if (ways != nullptr) ways->to.resize(first);
+      return true;
+    }
+    if (ways != nullptr) {
+      if (ways->first.empty()) ways->first.push_back(0);
+      ways->states.push_back(static_cast<StateIndex>(index));
+      ways->first.push_back(static_cast<std::uint32_t>(ways->to.size()));
     }
     return false;
   }
@@ -647,8 +712,10 @@ double bytes_per_state(const SearchGame& game) {
 }
 
 std::uint64_t fixed_search_bytes() {
-  // The new states one batch gathers, and the slices they are kept in.
-  return CANDIDATE_BUDGET * (STATE_WORDS * 8 + 8 + 4 + 1 + 1 + 4) + MAX_SLICES * sizeof(Slice);
+  // The new states one batch gathers, the slices they are kept in, and the
+  // ways out of the states still open when winnable states are marked.
+  return CANDIDATE_BUDGET * (STATE_WORDS * 8 + 8 + 4 + 1 + 1 + 4) + MAX_SLICES * sizeof(Slice) +
+         EDGE_BUDGET;
 }
 
 Exploration run_exploration(std::shared_ptr<const SearchGame> game, const ExploreOptions& options,
