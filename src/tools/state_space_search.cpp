@@ -215,6 +215,29 @@ struct StateSpaceData {
     return slot == 0 ? NO_STATE : slot - 1;
   }
 
+  // Hashes the states a state leads to and starts loading the slots their
+  // look-ups begin at and the states those hold, so that the look-ups,
+  // each a miss of the cache, overlap.
+  void look_ahead(const PackedState& from, const std::vector<Successor>& next,
+                  std::array<std::uint64_t, 256>& hashes) const {
+    for (std::size_t n = 0; n < next.size(); ++n) {
+      hashes[n] = hash(next[n].next);
+      prefetch_slot(hashes[n]);
+    }
+    for (std::size_t n = 0; n < next.size(); ++n) {
+      if (next[n].won || next[n].next == from) continue;
+      const Shard& shard = shards[shard_of(hashes[n])];
+      if (shard.slots.empty()) continue;
+      const std::uint32_t slot = shard.slots[hashes[n] & (shard.slots.size() - 1)];
+      if (slot != 0 && slot - 1 < records.count) __builtin_prefetch(records.at(slot - 1));
+    }
+  }
+
+  void prefetch_slot(std::uint64_t hash) const {
+    const Shard& shard = shards[shard_of(hash)];
+    if (!shard.slots.empty()) __builtin_prefetch(&shard.slots[hash & (shard.slots.size() - 1)]);
+  }
+
   bool is_live(std::uint64_t index) const {
     auto& word = const_cast<std::uint64_t&>(live[index / 64]);
     return (std::atomic_ref<std::uint64_t>(word).load(std::memory_order_relaxed) >> (index % 64)) &
@@ -331,6 +354,8 @@ struct Explorer {
   bool expand(std::uint64_t index, Slice& slice, std::vector<Successor>& next) {
     const PackedState state = data.records.state(index);
     successors(*game, state, next);
+    std::array<std::uint64_t, 256> hashes;
+    data.look_ahead(state, next, hashes);
     for (std::size_t n = 0; n < next.size(); ++n) {
       const Successor& move = next[n];
       ++slice.transitions;
@@ -345,7 +370,7 @@ struct Explorer {
         continue;
       }
       if (move.next == state) continue;
-      const std::uint64_t hash = data.hash(move.next);
+      const std::uint64_t hash = hashes[n];
       if (data.find(move.next, hash) != NO_STATE) continue;
       slice.states.insert(slice.states.end(), bytes_of(move.next),
                           bytes_of(move.next) + data.records.state_bytes);
@@ -415,12 +440,18 @@ struct Explorer {
       }
     });
     pool.run([&](unsigned thread) {
+      std::vector<std::uint32_t> mine;
       for (std::uint64_t s = 0; s < used; ++s) {
         Slice& slice = slices[s];
+        mine.clear();
         for (std::size_t n = 0; n < slice.size(); ++n) {
-          const std::size_t shard_number = shard_of(slice.hashes[n]);
-          if (shard_number % threads != thread) continue;
-          keep_if_first(shard_number, s, n, stored);
+          if (shard_of(slice.hashes[n]) % threads == thread)
+            mine.push_back(static_cast<std::uint32_t>(n));
+        }
+        constexpr std::size_t AHEAD = 8;  // look-ups started before they are needed
+        for (std::size_t k = 0; k < mine.size(); ++k) {
+          if (k + AHEAD < mine.size()) data.prefetch_slot(slice.hashes[mine[k + AHEAD]]);
+          keep_if_first(shard_of(slice.hashes[mine[k]]), s, mine[k], stored);
         }
       }
     });
@@ -682,11 +713,14 @@ struct Explorer {
   bool leads_to_a_win(std::uint64_t index, std::vector<Successor>& next, OpenWays* ways) const {
     const PackedState state = data.records.state(index);
     successors(*game, state, next);
+    std::array<std::uint64_t, 256> hashes;
+    data.look_ahead(state, next, hashes);
     const std::size_t first = ways != nullptr ? ways->to.size() : 0;
-    for (const Successor& move : next) {
+    for (std::size_t n = 0; n < next.size(); ++n) {
+      const Successor& move = next[n];
       bool wins = move.won && counts(move.score);
       if (!move.won && move.next != state) {
-        const StateIndex to = data.find(move.next);
+        const StateIndex to = data.find(move.next, hashes[n]);
         wins = data.is_live(to);
         if (!wins && ways != nullptr) ways->to.push_back(to);
       }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "gamefile/writer.hpp"
+#include "support/memory.hpp"
 #include "support/session.hpp"
 
 namespace tamblewick {
@@ -197,6 +198,19 @@ TEST(SolveEnds, AnInterruptedSearchStopsWhereItIs) {
   EXPECT_TRUE(interrupted.load());
   EXPECT_GT(result.states, 1000u);
   EXPECT_TRUE(result.walkthrough.empty());
+}
+
+TEST(SolveEnds, MemoryGrowsWithTheStatesStoredAndNoFurther) {
+  SolveOptions options;
+  options.max_states = 1000000;
+  options.threads = 4;
+  testing::restart_peak_rss();
+  const long before = testing::resident_kb();
+  const SolveResult result = solve_game(*vast_game(), options);
+  ASSERT_EQ(result.states, options.max_states);
+  // About 27 bytes a state, and the new states of one batch: 1 M states
+  // once took 160 MB.
+  EXPECT_LT(testing::peak_rss_kb() - before, 100 * 1024);
 }
 
 TEST(SolveEnds, TheSummaryIsTheSameForAnyNumberOfThreads) {
