@@ -44,13 +44,26 @@ void add_map_command(CLI::App& app, int& exit_code);
 // state the game can reach.
 void add_solve_command(CLI::App& app, int& exit_code);
 
+// `test [GAME] FILE.tests... [--bless [THREAD...]] [--junit FILE]` and
+// `test --generate GAME [-o FILE.tests]`: walkthrough tests of a game.
+void add_test_command(CLI::App& app, int& exit_code);
+
 struct World;
 // Loads a game for one of the authors' tools. A file the loader rejects is
 // reported on stderr as `check` reports it ("GAME: Runtime error ..."), and
 // the error's number is returned; 0 when the game was loaded.
 int load_for_tool(const std::string& path, World& world);
 
-// Exit code of a tool whose output file cannot be written.
+// The exit codes every command shares (each tool adds its own below 2 and
+// above: 1 for findings, 3 for solve's limit, the run-time error's number
+// when a game cannot be loaded):
+// a file cannot be read or written, standard output included, or the
+// command line is wrong.
 inline constexpr int EXIT_CANNOT_WRITE = 2;
+// Memory ran out: the system's error number for it, as the runner's run-time
+// errors are the system's numbers.
+inline constexpr int EXIT_OUT_OF_MEMORY = 12;
+// Anything else the program did not foresee (it says what).
+inline constexpr int EXIT_INTERNAL_FAILURE = 70;
 
 }  // namespace tamblewick
