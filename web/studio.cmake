@@ -16,7 +16,8 @@ file(CREATE_LINK ${TOML_HEADERS}/toml++ ${toml_only}/toml++ SYMBOLIC)
 target_include_directories(tools SYSTEM PRIVATE ${toml_only})
 # A WebAssembly size_t has 32 bits: the solver's 64-bit counts narrow to
 # it, and stay below its state limit, which the studio sets far lower.
-target_compile_options(tools PRIVATE -Wno-shorten-64-to-32)
+target_compile_options(tools PRIVATE -Wno-shorten-64-to-32
+  "SHELL:-include ${PROJECT_SOURCE_DIR}/web/studio/libcxx_compat.hpp")
 
 set(studio_functions _studio_compile _studio_decompile _studio_solve _studio_tests _studio_generate _studio_play
     _studio_screen_glyphs _studio_screen_colours _malloc _free)
@@ -58,7 +59,7 @@ add_custom_command(OUTPUT ${studio_bundle}/studio.js
   COMMAND ${web_dir}/node_modules/.bin/esbuild ${web_dir}/studio/studio.js --bundle
           --format=esm --splitting --minify --target=es2020 --loader:.toml=text --loader:.md=text
           --chunk-names=chunk-[hash] --outdir=${studio_bundle}
-  DEPENDS ${studio_scripts} ${web_dir}/node_modules/.package-lock.json
+  DEPENDS ${studio_scripts} ${web_dir}/single_file_html.mjs ${web_dir}/node_modules/.package-lock.json
           ${PROJECT_SOURCE_DIR}/games/demo/demo.toml ${PROJECT_SOURCE_DIR}/docs/source-format.md
   VERBATIM)
 add_custom_target(studio_bundle ALL DEPENDS ${studio_bundle}/studio.js)

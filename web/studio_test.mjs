@@ -426,6 +426,24 @@ describe("files", () => {
     assert.ok(game.bytes.equals(compiled(source).bytes), "the same bytes as the command's");
   });
 
+  it("releases the player's page as one file that plays the game", async () => {
+    const { page } = await openStudio();
+    const source = vaultSource({ pit: false });
+    await openFile(page, "vault.toml", source);
+    const release = await downloaded(page, "#release");
+    assert.equal(release.name, "vault.html");
+    const html = release.bytes.toString("utf8");
+    assert.ok(html.includes(compiled(source).bytes.toString("base64")), "the game's bytes are inside");
+    const file = join(work, "vault.html");
+    writeFileSync(file, html);
+    const player = await (await browser.newContext()).newPage();
+    await player.goto("file://" + file);
+    await player.waitForFunction(() => document.getElementById("screen").textContent.includes("Enter filename"));
+    await player.keyboard.type("vault");
+    await player.keyboard.press("Enter");
+    await player.waitForFunction(() => document.getElementById("screen").textContent.includes("A small vault"));
+  });
+
   it("refuses to download a game file while the source has errors", async () => {
     const { page } = await openStudio();
     await openFile(page, "broken.toml", demoSource.replace('north = "beach"', 'north = "beech"'));

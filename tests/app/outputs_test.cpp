@@ -97,6 +97,8 @@ const OutputCase OUTPUT_CASES[] = {
      "standard output: error: cannot write: no space left on device\n"},
     {"check to a full device", "\"$T\" check GAME.QAV >/dev/full", 2,
      "standard output: error: cannot write: no space left on device\n"},
+    {"help to a full device", "\"$T\" --help >/dev/full", 2,
+     "standard output: error: cannot write: no space left on device\n"},
     {"map to a full device", "\"$T\" map GAME.QAV >/dev/full", 2,
      "standard output: error: cannot write: no space left on device\n"},
     {"solve to a full device", "\"$T\" solve GAME.QAV >/dev/full", 2,
@@ -183,6 +185,8 @@ TEST(Outputs, AHugeStateLimitNeverAborts) {
   const testing::ShellRun run =
       testing::run_shell(dir.path, "\"$T\" solve \"" TAMBLEWICK_SOURCE_DIR
                                    "/games/DEMO.QAV\" --max-states 4294967294 >/dev/null");
+  if (run.err.find("AddressSanitizer: allocator is out of memory") != std::string::npos)
+    GTEST_SKIP() << "under AddressSanitizer an allocation too large aborts, never throws";
   EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 12) << run.exit_code << " " << run.err;
   EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
   if (run.exit_code == 12) {

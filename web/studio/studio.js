@@ -8,6 +8,7 @@ import { makePlayPane } from "./play.js";
 import { makeMap } from "./map.js";
 import { makeProver } from "./prove.js";
 import { makeTestsPane } from "./tests.js";
+import { releasePage } from "./release.js";
 import {
   MAX_OPEN_BYTES,
   download,
@@ -236,13 +237,30 @@ byId("open-file").addEventListener("change", async (event) => {
 byId("download-source").addEventListener("click", () => {
   download(`${studio.name}.toml`, studio.source, "application/toml");
 });
-byId("download-game").addEventListener("click", () => {
+// The game file of the source as it stands; null (and said) while it has
+// errors, for which `tamblewick compile` writes nothing either.
+function writtenGame() {
   compileNow();
   const answer = studio.compiled;
-  // As `tamblewick compile`: nothing is written while there are errors.
-  if (!answer?.game || answer.errors > 0)
-    return say("The source has errors, and compile writes no game file then: see Problems.");
-  download(gameFileName(), studio.engine.readGame(), "application/octet-stream");
+  if (answer?.game && answer.errors === 0) return studio.engine.readGame();
+  say("The source has errors, and compile writes no game file then: see Problems.");
+  return null;
+}
+
+byId("download-game").addEventListener("click", () => {
+  const game = writtenGame();
+  if (game) download(gameFileName(), game, "application/octet-stream");
+});
+byId("release").addEventListener("click", async () => {
+  const game = writtenGame();
+  if (!game) return;
+  try {
+    const html = await releasePage(gameFileName(), studio.name, game);
+    download(`${studio.name}.html`, html, "text/html");
+    say(`${studio.name}.html is the player's page with this game inside: put it on any web host, or open it.`);
+  } catch (error) {
+    say(`The release cannot be made: ${error.message}.`);
+  }
 });
 byId("share").addEventListener("click", async () => {
   const link = shareLink(studio.source);
