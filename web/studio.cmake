@@ -35,7 +35,7 @@ target_link_options(tamblewick_studio PRIVATE
   -sEXPORT_NAME=createStudioEngine
   -sALLOW_MEMORY_GROWTH
   -sINITIAL_MEMORY=32MB
-  -sMAXIMUM_MEMORY=1GB
+  -sMAXIMUM_MEMORY=2GB
   -sTOTAL_STACK=1MB
   -sFORCE_FILESYSTEM
   -sEXPORTED_FUNCTIONS=${studio_functions}

@@ -320,7 +320,7 @@ describe("the studio on the demo", () => {
     assert.match(await page.textContent("#play-state"), /^1 moves/);
   });
 
-  it("solves the demo in the Worker as tamblewick solve does, and a step plays up to it", async () => {
+  it("solves the demo in the Worker as tamblewick solve does, finds no trap, and a step plays up to it", async () => {
     tamblewick(["compile", demoPath, "-o", "DEMO.QAV"]);
     const expected = tamblewick(["solve", "DEMO.QAV"]).stdout.split("\n").filter((line) => line !== "");
     // A source edited since is solved as it stands: take the demo back.
@@ -334,6 +334,11 @@ describe("the studio on the demo", () => {
     assert.equal(steps.length, 23);
     assert.deepEqual(steps, expected);
     budgets.solveShortestMs = Number(await shortest.getAttribute("data-milliseconds"));
+    // The traps: every state the demo reaches (about 10 million) searched.
+    const traps = page.locator('[data-stage="traps"]');
+    await traps.locator("p").waitFor({ timeout: 300000 });
+    assert.match(await traps.textContent(), /No traps: the game can be won from every state it reaches\./);
+    budgets.solveTrapsMs = Number(await traps.getAttribute("data-milliseconds"));
     await page.click("#stop");
     assert.equal(await page.textContent("#progress"), "Stopped.");
     await shortest.locator(".walkthrough button").nth(0).click();

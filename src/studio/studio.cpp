@@ -266,14 +266,15 @@ std::string load_source_game(std::string_view source, const std::string& game_pa
   return {};
 }
 
-// The command line's search on one thread, within the module's memory:
-// at most an eighth of the states the command would keep.
+// The command line's search, on one thread (no SharedArrayBuffer is
+// needed), with its own state limit: the module's memory, at most 2 GiB,
+// grows with the states stored.
 SolveOptions studio_search(const World& game, const StudioSolve& options) {
   SolveOptions search;
   search.full_score = options.full_score;
   search.dead_ends = options.dead_ends;
   search.threads = 1;
-  search.max_states = default_max_states(game, search) / 8;
+  search.max_states = default_max_states(game, search);
   search.progress = report_progress;
   solve_options = &options;
   return search;

@@ -66,8 +66,11 @@ export function makeProver({ output, progress: progressLine, solveButton, stopBu
 
   function showTraps(part, answer) {
     if (answer.error) return part.append(element("p", answer.error, "error"));
-    if (!answer.dead_ends_found && answer.end !== "won" && answer.end !== "unwinnable")
-      return part.append(element("p", ENDS[answer.end]));
+    if (answer.end === "state_limit")
+      return part.append(
+        element("p", `The search stopped at its limit of ${answer.states} states before it had searched them all: the traps are not known.`),
+      );
+    if (answer.end === "interrupted") return part.append(element("p", ENDS.interrupted));
     if (answer.traps.length === 0)
       return part.append(element("p", "No traps: the game can be won from every state it reaches.", "summary"));
     part.append(
