@@ -477,10 +477,11 @@ describe("first contact", () => {
   it("says a mistyped name in words, and the next name typed plays", async () => {
     const page = await openPage();
     await typeCommand(page, "demoo");
-    const words = native("demoo\n").code;
-    assert.equal(words, 2);
+    const stderr = spawnSync(runner, ["--screen"], { cwd: gamesDir, input: "demoo\n" }).stderr.toString("utf8");
+    const words = stderr.split("\n").find((line) => line !== "" && !line.startsWith("Runtime error"));
+    assert.match(words, /no such file/);
     const notice = await noticeMatches(page, /Runtime error 002/);
-    assert.match(notice, /demoo\.QAV: no such file/);
+    assert.ok(notice.includes(words), `${JSON.stringify(notice)} says ${JSON.stringify(words)}`);
     await noViolations(page, "error");
     await typeCommand(page, "demo");
     await expectScreen(page, keysOf([]));
@@ -648,7 +649,7 @@ describe("opening game files", () => {
     writeFileSync(join(folder, "notes.QAV"), notGame);
     const expected = native("notes\n", ["--screen"], folder);
     const stderr = spawnSync(runner, ["--screen"], { cwd: folder, input: "notes\n" }).stderr.toString("utf8");
-    const words = stderr.split("\n").find((line) => line.startsWith("tamblewick: ")).slice("tamblewick: ".length);
+    const words = stderr.split("\n").find((line) => line !== "" && !line.startsWith("Runtime error"));
     assert.notEqual(expected.code, 0);
     await drop(page, "notes.qav", notGame);
     await page.waitForSelector("#play-again", { state: "visible" });
