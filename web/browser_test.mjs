@@ -452,6 +452,19 @@ describe("the scrollback, the reading view and text size", () => {
     await page.click("#view");
     await expectScreen(page, keysOf(walkthrough.slice(0, 5)));
     assert.equal(await page.isVisible("#screen"), true);
+    // Back again, after more rows scrolled off meanwhile: each line once.
+    for (const command of walkthrough.slice(5, 8)) await typeCommand(page, command);
+    await expectScreen(page, keysOf(walkthrough.slice(0, 8)));
+    const stream = native(keysOf(walkthrough.slice(0, 8)), []).rows;
+    const shed = stream.filter((row) => row.startsWith("A dim shed")).length;
+    assert.ok(shed > 0);
+    // Back and forth with nothing new in between, too.
+    for (const clicks of [1, 2]) {
+      for (let i = 0; i < clicks; i += 1) await page.click("#view");
+      const text = await page.textContent("#reading");
+      assert.equal(text.split(paragraph).length, 2, "the intro is shown once");
+      assert.equal(text.split("A dim shed").length - 1, shed, "each room's text as often as it was shown");
+    }
   });
 
   it("makes the text larger with the size control (remembered) and with zoom", async () => {
