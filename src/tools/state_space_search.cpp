@@ -294,9 +294,14 @@ struct Slice {
 // Where the states of a block still open lead, written down once they are
 // few: state k of `states` leads to to[first[k]] ... to[first[k + 1] - 1].
 struct OpenWays {
+  bool written = false;
   std::vector<StateIndex> states;
   std::vector<std::uint32_t> first;
   std::vector<StateIndex> to;
+
+  std::size_t bytes() const {
+    return (states.capacity() + first.capacity() + to.capacity()) * sizeof(std::uint32_t);
+  }
 };
 
 constexpr std::uint64_t MARK_BLOCK = 1024;
@@ -634,28 +639,41 @@ struct Explorer {
   // known to be winnable is expanded again in sweeps, from the deepest
   // states back to the start and then the other way (a way to a win that
   // leads deeper is settled by a backward sweep, one that leads back by a
-  // forward one). Once the states still open are few enough that their
-  // ways out fit in EDGE_BUDGET, one more sweep writes those ways down and
-  // the rest is settled on them without expanding anything.
+  // forward one). While EDGE_BUDGET lasts, a sweep writes down where the
+  // open states of a block lead, and later sweeps settle that block on
+  // what was written instead of expanding it again; a block whose states
+  // are mostly settled gives its ways back to the budget.
   void mark_winnable() {
     const std::uint64_t count = data.records.count;
     data.live.assign((count + 63) / 64, 0);
     const std::uint64_t blocks = (count + MARK_BLOCK - 1) / MARK_BLOCK;
-    std::vector<OpenWays> ways;
+    std::vector<OpenWays> ways(blocks);
+    std::atomic<std::int64_t> budget{static_cast<std::int64_t>(EDGE_BUDGET)};
+    const double per_state = static_cast<double>(transitions) / static_cast<double>(count);
     bool backwards = true;
     for (bool changed = true; changed && !interrupted(); backwards = !backwards) {
-      const bool write_ways = ways.empty() && open_ways_fit(count);
-      if (write_ways) ways.resize(blocks);
       std::atomic<bool> any{false};
       std::atomic<std::uint64_t> next_block{0};
       pool.run([&](unsigned thread) {
         std::vector<Successor>& next = buffers[thread];
         for (std::uint64_t b = next_block++; b < blocks && !interrupted(); b = next_block++) {
           const std::uint64_t block = backwards ? blocks - 1 - b : b;
-          const bool found =
-              ways.empty() || write_ways
-                  ? sweep_block(block, backwards, next, write_ways ? &ways[block] : nullptr)
-                  : settle_block(ways[block], backwards);
+          OpenWays& written = ways[block];
+          bool found = false;
+          if (written.written) {
+            found = settle_block(written, backwards);
+            if (found) budget += give_back(written);
+          } else {
+            const auto cost =
+                static_cast<std::int64_t>(static_cast<double>(MARK_BLOCK) * (per_state * 4 + 12));
+            const bool write = budget.fetch_sub(cost) >= cost;
+            if (!write) budget += cost;
+            found = sweep_block(block, backwards, next, write ? &written : nullptr);
+            if (write) {
+              written.written = true;
+              budget += cost - static_cast<std::int64_t>(written.bytes());
+            }
+          }
           if (found) any = true;
         }
       });
@@ -664,14 +682,25 @@ struct Explorer {
     data.marked = !interrupted();
   }
 
-  // Whether the ways out of the states still open fit the budget, going by
-  // the ways out a state has on average.
-  bool open_ways_fit(std::uint64_t count) const {
-    std::uint64_t open = 0;
-    for (std::uint64_t word : data.live)
-      open += 64 - static_cast<std::uint64_t>(std::popcount(word));
-    const double per_state = static_cast<double>(transitions) / static_cast<double>(count);
-    return static_cast<double>(open) * (per_state * 4 + 8) < static_cast<double>(EDGE_BUDGET);
+  // Drops the settled states of a block's ways when they are most of it;
+  // gives the bytes freed.
+  std::int64_t give_back(OpenWays& ways) const {
+    std::size_t open = 0;
+    for (StateIndex state : ways.states) open += data.is_live(state) ? 0 : 1;
+    if (open * 2 > ways.states.size()) return 0;
+    const auto before = static_cast<std::int64_t>(ways.bytes());
+    OpenWays kept;
+    kept.written = true;
+    kept.first.push_back(0);
+    for (std::size_t k = 0; k < ways.states.size(); ++k) {
+      if (data.is_live(ways.states[k])) continue;
+      kept.states.push_back(ways.states[k]);
+      kept.to.insert(kept.to.end(), ways.to.begin() + ways.first[k],
+                     ways.to.begin() + ways.first[k + 1]);
+      kept.first.push_back(static_cast<std::uint32_t>(kept.to.size()));
+    }
+    ways = std::move(kept);
+    return before - static_cast<std::int64_t>(ways.bytes());
   }
 
   // Expands the open states of a block; with `ways`, writes down where
