@@ -266,8 +266,10 @@ struct Slice {
   std::vector<std::uint64_t> hashes;
   std::vector<StateIndex> parents;
   std::vector<CommandNumber> commands;
-  std::vector<std::uint8_t> first;  // the first of its kind in the batch
-  std::vector<StateIndex> index;    // its number once stored
+  std::vector<std::uint8_t> first;         // the first of its kind in the batch
+  std::vector<std::uint32_t> by_owner;     // candidates sorted by the thread that keeps them
+  std::vector<std::uint32_t> owner_begin;  // where each thread's begin in by_owner
+  std::vector<StateIndex> index;           // its number once stored
   std::uint64_t firsts = 0;
   std::uint64_t base = 0;
   FoundWin goal_win;
@@ -412,6 +414,7 @@ struct Explorer {
         for (std::uint64_t i = slice.begin; i < slice.end && !slice.stopped; ++i)
           slice.stopped = !expand(i, slice, buffers[thread]);
         slice.states.resize(slice.states.size() + 8);  // a word to spare, as in a block
+        sort_by_owner(slice);
         if (slice.stopped) {
           std::uint64_t seen = stop_slice.load();
           while (s < seen && !stop_slice.compare_exchange_weak(seen, s)) {
@@ -439,27 +442,34 @@ struct Explorer {
         pending[s].clear();
         pending_slots[s].clear();
       }
-      for (std::uint64_t s = 0; s < used; ++s) {
-        Slice& slice = slices[s];
-        if (thread == 0) slice.first.assign(slice.size(), 0);
-      }
     });
     pool.run([&](unsigned thread) {
-      std::vector<std::uint32_t> mine;
       for (std::uint64_t s = 0; s < used; ++s) {
-        Slice& slice = slices[s];
-        mine.clear();
-        for (std::size_t n = 0; n < slice.size(); ++n) {
-          if (shard_of(slice.hashes[n]) % threads == thread)
-            mine.push_back(static_cast<std::uint32_t>(n));
-        }
-        constexpr std::size_t AHEAD = 8;  // look-ups started before they are needed
-        for (std::size_t k = 0; k < mine.size(); ++k) {
-          if (k + AHEAD < mine.size()) data.prefetch_slot(slice.hashes[mine[k + AHEAD]]);
-          keep_if_first(shard_of(slice.hashes[mine[k]]), s, mine[k], stored);
+        const Slice& slice = slices[s];
+        const std::uint32_t begin = slice.owner_begin[thread];
+        const std::uint32_t end = slice.owner_begin[thread + 1];
+        constexpr std::uint32_t AHEAD = 8;  // look-ups started before they are needed
+        for (std::uint32_t k = begin; k < end; ++k) {
+          if (k + AHEAD < end) data.prefetch_slot(slice.hashes[slice.by_owner[k + AHEAD]]);
+          const std::uint32_t n = slice.by_owner[k];
+          keep_if_first(shard_of(slice.hashes[n]), s, n, stored);
         }
       }
     });
+  }
+
+  // Sorts the slice's new states by the thread whose shards hold them, so
+  // that each thread of the next phase reads only its own.
+  void sort_by_owner(Slice& slice) const {
+    const unsigned threads = pool.size();
+    slice.first.assign(slice.size(), 0);
+    slice.owner_begin.assign(threads + 1, 0);
+    for (std::uint64_t hash : slice.hashes) ++slice.owner_begin[shard_of(hash) % threads + 1];
+    for (unsigned t = 0; t < threads; ++t) slice.owner_begin[t + 1] += slice.owner_begin[t];
+    slice.by_owner.resize(slice.size());
+    std::vector<std::uint32_t> at(slice.owner_begin.begin(), slice.owner_begin.end() - 1);
+    for (std::size_t n = 0; n < slice.size(); ++n)
+      slice.by_owner[at[shard_of(slice.hashes[n]) % threads]++] = static_cast<std::uint32_t>(n);
   }
 
   const std::uint8_t* candidate(std::uint64_t slice, std::uint64_t n) const {
@@ -514,13 +524,18 @@ struct Explorer {
   // stored, and their pending numbers replaced. Returns false when the
   // state limit cut the batch short.
   bool store_firsts(std::uint64_t used) {
+    std::atomic<std::uint64_t> next_count{0};
+    pool.run([&](unsigned) {
+      for (std::uint64_t s = next_count++; s < used; s = next_count++) {
+        Slice& slice = slices[s];
+        slice.firsts =
+            static_cast<std::uint64_t>(std::count(slice.first.begin(), slice.first.end(), 1));
+      }
+    });
     std::uint64_t total = 0;
     for (std::uint64_t s = 0; s < used; ++s) {
-      Slice& slice = slices[s];
-      slice.firsts =
-          static_cast<std::uint64_t>(std::count(slice.first.begin(), slice.first.end(), 1));
-      slice.base = total;
-      total += slice.firsts;
+      slices[s].base = total;
+      total += slices[s].firsts;
     }
     const std::uint64_t stored = data.records.count;
     const std::uint64_t room = limit - stored;
