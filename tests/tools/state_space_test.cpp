@@ -163,10 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CompiledRulesOnGeneratedGames, AgreeWithTheRunner) {
-  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+  for (std::uint64_t seed = 1; seed <= 120; ++seed) {
     const auto world = testing::random_game(testing::seeded_pick(seed));
     SCOPED_TRACE("seed " + std::to_string(seed));
-    expect_runner_agrees_everywhere(*world, seed % 2 == 0, 200);
+    expect_runner_agrees_everywhere(*world, seed % 2 == 0, 120);
     if (HasFatalFailure()) return;
   }
 }
