@@ -690,6 +690,7 @@ struct Explorer {
             }
           }
           if (found) any = true;
+          if (thread == 0) report_progress(0);
         }
       });
       changed = any.load();
