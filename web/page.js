@@ -927,6 +927,12 @@ page.saveInput.addEventListener("change", async () => {
   startOver(game.name);
 });
 
+// The Games list closes when the player clicks elsewhere.
+document.addEventListener("click", (event) => {
+  const list = byId("games");
+  if (list.open && !list.contains(event.target)) list.open = false;
+});
+
 page.viewButton.addEventListener("click", () => {
   view.chosen = view.reading ? "screen" : "reading";
   tryStore("view", view.chosen);
