@@ -418,6 +418,19 @@ describe("keys", () => {
   });
 });
 
+describe("forced colours", () => {
+  it("show the cursor as a highlighted cell", async () => {
+    const page = await openPage("", { forcedColors: "active" });
+    await page.waitForSelector("#screen .cursor");
+    const [cursor, row] = await page.$eval("#screen .cursor", (cell) => [
+      getComputedStyle(cell).backgroundColor,
+      getComputedStyle(cell.parentElement.firstElementChild).backgroundColor,
+    ]);
+    assert.notEqual(cursor, row);
+    assert.notEqual(cursor, "rgba(0, 0, 0, 0)");
+  });
+});
+
 describe("the scrollback, the reading view and text size", () => {
   it("keeps the intro above the screen after 40 commands, reached with PageUp", async () => {
     const page = await openPage();
