@@ -43,8 +43,9 @@ void add_check_command(CLI::App& app, int& exit_code) {
   check->add_flag("--strict", *strict, "count warnings as errors for the exit code");
   check->footer(
       "Each finding is a line FILE:LINE: error|warning: WHERE: what; a count follows. "
-      "Exit code: 0 without errors, 1 with errors (or warnings, with --strict), the run-time "
-      "error's number when the file cannot be loaded at all.");
+      "Exit code: 0 without errors, 1 with errors (or warnings, with --strict), 2 when standard "
+      "output cannot be written, the run-time error's number when the file cannot be loaded at "
+      "all.");
   check->callback([path, strict, &exit_code] { exit_code = check_game_file(*path, *strict); });
 }
 
