@@ -34,33 +34,38 @@ bool write_all(int fd, const std::string& text) {
 int map_game_file(const MapArguments& arguments) {
   auto world = std::make_unique<World>();
   if (const int error = load_for_tool(arguments.game, *world); error != 0) return error;
-  const std::string where = arguments.output.empty() ? "standard output" : arguments.output;
+  return write_graph(map_dot(*world, std::filesystem::path(arguments.game).filename().string()),
+                     arguments.format, arguments.output, "the map");
+}
+
+}  // namespace
+
+int write_graph(const std::string& dot, const std::string& format, const std::string& output,
+                const std::string& what) {
+  const std::string where = output.empty() ? "standard output" : output;
   int fd = STDOUT_FILENO;
-  if (!arguments.output.empty()) {
-    fd = ::open(arguments.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (!output.empty()) {
+    fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-      std::fprintf(stderr, "%s: error: cannot write the map: %s\n", where.c_str(),
+      std::fprintf(stderr, "%s: error: cannot write %s: %s\n", where.c_str(), what.c_str(),
                    std::strerror(errno));
       return EXIT_CANNOT_WRITE;
     }
   }
-  const std::string dot =
-      map_dot(*world, std::filesystem::path(arguments.game).filename().string());
   std::string failure;
-  if (arguments.format == "svg") {
+  if (format == "svg") {
     failure = render_svg(dot, fd);
   } else if (!write_all(fd, dot)) {
     failure = std::strerror(errno);
   }
   if (fd != STDOUT_FILENO && ::close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
   if (!failure.empty()) {
-    std::fprintf(stderr, "%s: error: cannot write the map: %s\n", where.c_str(), failure.c_str());
+    std::fprintf(stderr, "%s: error: cannot write %s: %s\n", where.c_str(), what.c_str(),
+                 failure.c_str());
     return EXIT_CANNOT_WRITE;
   }
   return 0;
 }
-
-}  // namespace
 
 void add_map_command(CLI::App& app, int& exit_code) {
   auto* map = app.add_subcommand("map", "draw the game's rooms and exits as a Graphviz graph");
