@@ -97,6 +97,16 @@ void successors(const SearchGame& game, const PackedState& state, std::vector<Su
 // What a command does in a state, whether or not it is worth trying.
 Successor play_command(const SearchGame& game, const PackedState& state, CommandNumber command);
 
+// The same, found by playing the command through the runner's own turn
+// (play_turn on a World that holds the state): the measure the compiled
+// rules are checked against. `succeeded` is not filled in.
+Successor play_command_in_runner(const SearchGame& game, const PackedState& state,
+                                 CommandNumber command);
+
+// Whether the runner's command line takes the text as typed: one to 40
+// characters, each one a key of its own (not Enter, Backspace or Escape).
+bool can_be_typed(std::string_view command);
+
 // --- Exploring the states ----------------------------------------------------
 
 struct SearchProgress {
