@@ -1,9 +1,11 @@
 // The puzzle dependency chart: the steps every win takes and their necessary order.
 #include "tools/chart.hpp"
 
-#include <deque>
+#include <algorithm>
 
 #include "tools/map.hpp"
+#include "tools/solve.hpp"
+#include "tools/state_flow.hpp"
 #include "tools/trap_cost.hpp"
 
 namespace tamblewick {
@@ -25,18 +27,17 @@ bool takes(const ChartStep& step, const StateView& from, const Successor& move,
 }
 
 // A shortest win from the start: its commands, the winning one last.
-std::vector<CommandNumber> shortest_win(const StateSpace& space) {
-  std::vector<Successor> moves;
-  for (StateIndex s = 0; s < space.size(); ++s) {
-    successors(*space.game, space.state(s), moves);
-    for (const Successor& move : moves) {
-      if (!move.won) continue;
-      std::vector<CommandNumber> path = space.path_to(s);
-      path.push_back(move.command);
-      return path;
-    }
+std::vector<CommandNumber> shortest_win(const World& world, const SearchGame& game,
+                                        unsigned threads) {
+  SolveOptions options;
+  options.threads = threads;
+  const std::vector<std::string>& numbered = commands(game);
+  std::vector<CommandNumber> walk;
+  for (const std::string& command : solve_game(world, options).walkthrough) {
+    const auto at = std::find(numbered.begin(), numbered.end(), command);
+    walk.push_back(static_cast<CommandNumber>(at - numbered.begin()));
   }
-  return {};
+  return walk;
 }
 
 // The steps a walkthrough takes, in order, each once, with the states
@@ -72,58 +73,95 @@ std::vector<Taken> steps_of(const StateSpace& space, const std::vector<CommandNu
     const StateIndex before = space.find(state);
     const StateIndex after = move.won ? NO_STATE : space.find(move.next);
     for (int a = 1; a <= ACTION_COUNT; ++a) {
-      if ((move.succeeded >> a & 1) != 0) add_step(taken, step_of(StepKind::action, a), before, after);
+      if ((move.succeeded >> a & 1) != 0)
+        add_step(taken, step_of(StepKind::action, a), before, after);
     }
     for (int i = 1; i <= ITEM_COUNT; ++i) {
       if (holds_item(game, i) && !from.carried[i] && to.carried[i])
         add_step(taken, step_of(StepKind::item, i), before, after);
     }
     // The start room is where the player stands, not a step of the game.
-    if (to.room != from.room && to.room != 1) add_step(taken, step_of(StepKind::room, to.room), before, after);
+    if (to.room != from.room && to.room != 1)
+      add_step(taken, step_of(StepKind::room, to.room), before, after);
     state = move.next;
   }
   return taken;
 }
 
-// What the winnable states allow while one step is never taken: whether a
-// win is still reached, and which of the steps can be taken on a way to a
-// win before it.
-struct Without {
-  bool wins = false;
-  std::vector<bool> happens;
+// For the steps a win took: which of them every win takes (`needed`) and,
+// per step b, the steps a that some win has not yet taken when it takes b
+// (`early[b]` holds a: a is not always before b).
+struct Order {
+  std::vector<bool> needed;
+  std::vector<std::vector<bool>> early;
 };
 
-Without without(const StateSpace& space, const std::vector<Taken>& taken, std::size_t avoided) {
+// Which of the steps first to first + 63 the move takes, a bit each.
+std::uint64_t steps_taken(const SearchGame& game, const std::vector<Taken>& taken,
+                          std::size_t first, const PackedState& from, const Successor& move) {
+  const StateView before = decode(game, from);
+  const StateView after = decode(game, move.next);
+  std::uint64_t took = 0;
+  const std::size_t end = std::min(taken.size(), first + 64);
+  for (std::size_t n = first; n < end; ++n) {
+    if (takes(taken[n].step, before, move, after)) took |= std::uint64_t{1} << (n - first);
+  }
+  return took;
+}
+
+// Each step is a label that the moves taking it drop, flowing from the
+// start through the states that can still win: a state holds a label when
+// some way to it has not taken that step. Done for 64 steps at a time.
+Order order_of(const StateSpace& space, const std::vector<Taken>& taken, unsigned threads) {
   const SearchGame& game = *space.game;
-  Without result;
-  result.happens.assign(taken.size(), false);
-  std::vector<bool> seen(space.size(), false);
-  std::deque<StateIndex> queue;
-  if (space.winnable(0)) queue.push_back(0);
-  seen[0] = true;
-  std::vector<Successor> moves;
-  while (!queue.empty()) {
-    const StateIndex at = queue.front();
-    queue.pop_front();
-    const StateView from = decode(game, space.state(at));
-    successors(game, space.state(at), moves);
-    for (const Successor& move : moves) {
-      const StateIndex next = move.won ? NO_STATE : space.find(move.next);
-      const bool on_a_win = move.won || (next != NO_STATE && space.winnable(next));
-      if (!on_a_win) continue;
-      const StateView to = decode(game, move.next);
-      for (std::size_t n = 0; n < taken.size(); ++n) {
-        if (takes(taken[n].step, from, move, to)) result.happens[n] = true;
-      }
-      if (takes(taken[avoided].step, from, move, to)) continue;
-      if (move.won) result.wins = true;
-      if (next != NO_STATE && !seen[next]) {
-        seen[next] = true;
-        queue.push_back(next);
+  const std::size_t count = taken.size();
+  Order order;
+  order.needed.assign(count, true);
+  order.early.assign(count, std::vector<bool>(count, false));
+  for (std::size_t first = 0; first < count; first += 64) {
+    const std::size_t batch = std::min<std::size_t>(64, count - first);
+    const std::uint64_t all = batch == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << batch) - 1;
+    const std::vector<std::uint64_t> labels = flow_labels(
+        space, {Seed{0, all}},
+        [&](const PackedState& from, const Successor& move) {
+          return steps_taken(game, taken, first, from, move);
+        },
+        true, threads);
+    struct Seen {
+      std::uint64_t won_without = 0;
+      std::vector<std::uint64_t> before_taking;
+    };
+    std::vector<Seen> seen(workers(threads), Seen{0, std::vector<std::uint64_t>(count, 0)});
+    for_each_state(
+        space, threads,
+        [&](unsigned worker, StateIndex index, const PackedState& state,
+            const std::vector<Successor>& moves) {
+          const std::uint64_t own = labels[index];
+          if (own == 0) return;
+          for (const Successor& move : moves) {
+            const StateIndex next = move.won ? NO_STATE : space.find(move.next);
+            const bool on_a_win = move.won || (next != NO_STATE && space.winnable(next));
+            if (!on_a_win) continue;
+            if (move.won)
+              seen[worker].won_without |= own & ~steps_taken(game, taken, first, state, move);
+            for (std::size_t part = 0; part < count; part += 64) {
+              for (std::uint64_t took = steps_taken(game, taken, part, state, move); took != 0;
+                   took &= took - 1)
+                seen[worker]
+                    .before_taking[part + static_cast<std::size_t>(__builtin_ctzll(took))] |= own;
+            }
+          }
+        });
+    for (const Seen& part : seen) {
+      for (std::size_t n = 0; n < batch; ++n) {
+        if ((part.won_without >> n & 1) != 0) order.needed[first + n] = false;
+        for (std::size_t b = 0; b < count; ++b) {
+          if ((part.before_taking[b] >> n & 1) != 0) order.early[b][first + n] = true;
+        }
       }
     }
   }
-  return result;
+  return order;
 }
 
 // Rooms stay in the chart only where a step needs them: the room of an
@@ -142,7 +180,9 @@ bool room_needed(const World& game, const std::vector<Taken>& taken,
 }  // namespace
 
 std::string ChartStep::id() const {
-  const char* kind_name = kind == StepKind::action ? "action" : kind == StepKind::item ? "item" : "room";
+  const char* kind_name = kind == StepKind::action ? "action"
+                          : kind == StepKind::item ? "item"
+                                                   : "room";
   return kind_name + std::to_string(number);
 }
 
@@ -156,22 +196,19 @@ Chart chart_of(const World& world, const ExploreOptions& options) {
   if (!chart.winnable) return chart;
   const World& game = game_of(*search);
 
-  const std::vector<Taken> taken = steps_of(space, shortest_win(space));
-  std::vector<Without> avoiding;
-  std::vector<bool> necessary(taken.size());
-  for (std::size_t n = 0; n < taken.size(); ++n) {
-    avoiding.push_back(without(space, taken, n));
-    necessary[n] = !avoiding[n].wins;
-  }
+  const unsigned threads = options.threads;
+  const std::vector<Taken> taken = steps_of(space, shortest_win(world, *search, threads));
+  const Order order = order_of(space, taken, threads);
   std::vector<std::size_t> kept;  // indices into taken
   for (std::size_t n = 0; n < taken.size(); ++n) {
     const ChartStep& step = taken[n].step;
-    if (!necessary[n]) continue;
-    if (step.kind == StepKind::room && !room_needed(game, taken, necessary, step.number)) continue;
+    if (!order.needed[n]) continue;
+    if (step.kind == StepKind::room && !room_needed(game, taken, order.needed, step.number))
+      continue;
     kept.push_back(n);
   }
   const auto before = [&](std::size_t a, std::size_t b) {
-    return a != b && !avoiding[kept[a]].happens[kept[b]];
+    return a != b && !order.early[kept[b]][kept[a]];
   };
   for (std::size_t a = 0; a < kept.size(); ++a) {
     for (std::size_t b = 0; b < kept.size(); ++b) {
@@ -182,23 +219,36 @@ Chart chart_of(const World& world, const ExploreOptions& options) {
       if (!through_another) chart.edges.emplace_back(a, b);
     }
   }
+  // A step is a point of no return when its first move on the shortest win
+  // loses something for good.
+  ActionSet win_needs;
   for (const std::size_t n : kept) {
-    ChartStep step = taken[n].step;
-    if (taken[n].after != NO_STATE) {
-      const Cost cost = cost_between(space, taken[n].before, taken[n].after);
+    if (taken[n].step.kind == StepKind::action)
+      win_needs[static_cast<std::size_t>(taken[n].step.number)] = true;
+  }
+  std::vector<StateIndex> ends;
+  for (const std::size_t n : kept) {
+    ends.push_back(taken[n].before);
+    ends.push_back(taken[n].after != NO_STATE ? taken[n].after : taken[n].before);
+  }
+  const std::vector<Reach> reach = reach_from_each(space, ends, threads);
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const Taken& step_taken = taken[kept[k]];
+    ChartStep step = step_taken.step;
+    if (step_taken.after != NO_STATE) {
+      const StateView after = decode(*search, space.state(step_taken.after));
+      const Cost cost = cost_between(game, reach[2 * k], reach[2 * k + 1], after, win_needs);
       step.no_return = !cost.empty();
-      if (step.no_return)
-        step.lost = cost_words(*search, decode(*search, space.state(taken[n].after)), cost);
+      if (step.no_return) step.lost = cost_words(*search, after, cost);
     }
     chart.steps.push_back(std::move(step));
   }
-  const Reach reach = reach_from(space, 0);
+  const Reach all = reach_of_all(space, threads);
   for (int a = 1; a < ACTION_COUNT; ++a) {
-    const bool in_chart = std::any_of(chart.steps.begin(), chart.steps.end(), [&](const ChartStep& s) {
-      return s.kind == StepKind::action && s.number == a;
-    });
-    if (!in_chart && game.actions[a].points > 0 && reach.actions[static_cast<std::size_t>(a)])
-      {
+    const bool in_chart = std::any_of(
+        chart.steps.begin(), chart.steps.end(),
+        [&](const ChartStep& s) { return s.kind == StepKind::action && s.number == a; });
+    if (!in_chart && game.actions[a].points > 0 && all.actions[static_cast<std::size_t>(a)]) {
       ChartStep step = step_of(StepKind::action, a);
       step.points = game.actions[a].points;
       chart.optional.push_back(step);
@@ -231,8 +281,8 @@ std::string chart_dot(const World& game, const Chart& chart, std::string_view ti
     const ChartStep& step = chart.steps[n];
     const bool win = n + 1 == chart.steps.size();
     dot += "  " + step.id() + " [label=\"" + dot_text(step_label(game, step));
-    if (step.no_return) dot += "\\npoint of no return\", color=red, penwidth=2, tooltip=\"" +
-                               dot_text(step.lost);
+    if (step.no_return)
+      dot += "\\npoint of no return\", color=red, penwidth=2, tooltip=\"" + dot_text(step.lost);
     dot += "\"";
     if (win) dot += ", shape=doubleoctagon";
     dot += "];\n";
@@ -240,7 +290,8 @@ std::string chart_dot(const World& game, const Chart& chart, std::string_view ti
   for (const auto& [from, to] : chart.edges)
     dot += "  " + chart.steps[from].id() + " -> " + chart.steps[to].id() + ";\n";
   if (!chart.optional.empty()) {
-    dot += "  subgraph cluster_optional {\n    label=\"optional, for points\";\n    style=dashed;\n";
+    dot +=
+        "  subgraph cluster_optional {\n    label=\"optional, for points\";\n    style=dashed;\n";
     for (const ChartStep& step : chart.optional)
       dot += "    " + step.id() + " [label=\"" + dot_text(step_label(game, step)) + "\\n+" +
              std::to_string(step.points) + "\"];\n";

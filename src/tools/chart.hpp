@@ -17,10 +17,10 @@ enum class StepKind { action, item, room };
 
 struct ChartStep {
   StepKind kind = StepKind::action;
-  int number = 0;         // the action, item or room
+  int number = 0;          // the action, item or room
   bool no_return = false;  // after it some of the game is lost for good
-  std::string lost;       // what, in words
-  Number points = 0;      // of an optional scoring action
+  std::string lost;        // what, in words
+  Number points = 0;       // of an optional scoring action
   std::string id() const;  // "action9", "item3", "room2"
   friend bool operator==(const ChartStep&, const ChartStep&) = default;
 };

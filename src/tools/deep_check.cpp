@@ -65,7 +65,8 @@ std::string need_words(const World& game, const Action& action, int pair) {
     if (!World::Items::names(item)) return "item " + std::to_string(item) + " does not exist";
     const std::string noun = "the " + std::string(game.items[item].noun.view());
     if (place == CARRIED) return noun + " is never carried there";
-    if (World::Rooms::names(place)) return noun + " is never in " + room_name(game, place) + " there";
+    if (World::Rooms::names(place))
+      return noun + " is never in " + room_name(game, place) + " there";
     return noun + " is never at " + std::to_string(place) + " there";
   }
   const Number other = action.state_need[2 * (pair - 4) + 1];
@@ -92,8 +93,8 @@ NeverDone needs_seen(const StateSpace& space, const Reach& reach) {
   const World& game = game_of(search);
   NeverDone seen;
   for (int a = 1; a <= ACTION_COUNT; ++a)
-    seen.watched[a] = !reach.actions[static_cast<std::size_t>(a)] &&
-                      typed_as_phrase(search, game.actions[a]);
+    seen.watched[a] =
+        !reach.actions[static_cast<std::size_t>(a)] && typed_as_phrase(search, game.actions[a]);
   for (StateIndex s = 0; s < space.size(); ++s) {
     const StateView state = decode(search, space.state(s));
     for (int a = 1; a <= ACTION_COUNT; ++a) {
@@ -117,36 +118,66 @@ void never_done_findings(const World& game, const NeverDone& seen, std::vector<F
     const Action& action = game.actions[a];
     const int field = action_field(a, action_line::COMMAND);
     if (action.room != ANY_ROOM && !World::Rooms::names(action.room)) {
-      out.push_back(warning(field, "can never be done: its room " + std::to_string(action.room) +
-                                       " is no room"));
+      out.push_back(warning(
+          field, "can never be done: its room " + std::to_string(action.room) + " is no room"));
       continue;
     }
     if (!seen.typed_there[a]) {
-      out.push_back(warning(field, "can never be done: its room, " +
-                                       room_name(game, action.room) + ", is never entered"));
+      out.push_back(warning(field, "can never be done: its room, " + room_name(game, action.room) +
+                                       ", is never entered"));
       continue;
     }
     std::string failing;
     for (int pair = 0; pair < NEED_PAIRS; ++pair) {
-      if (!seen.met[a][pair]) failing += (failing.empty() ? "" : "; ") + need_words(game, action, pair);
+      if (!seen.met[a][pair])
+        failing += (failing.empty() ? "" : "; ") + need_words(game, action, pair);
     }
     if (failing.empty()) failing = "its needs are never met at the same time";
-    const std::string where = action.room == ANY_ROOM ? "anywhere" : "in " + room_name(game, action.room);
+    const std::string where =
+        action.room == ANY_ROOM ? "anywhere" : "in " + room_name(game, action.room);
     out.push_back(warning(field, "never works " + where + ", where it can be typed: " + failing));
   }
+}
+
+bool places_at(const PairColumn& column, int first_pair, int room) {
+  for (int first = first_pair; first <= 7; first += 2) {
+    if (column[first] != 0 && column[first + 1] == room) return true;
+  }
+  return false;
+}
+
+// Whether the game puts the room to use: an exit leads there or out of it,
+// an action is done there or moves the player there, an item lies or is
+// put there. A room nothing names is a free slot, not a room never entered.
+bool room_in_use(const World& game, int room) {
+  for (int r = 1; r <= ROOM_COUNT; ++r) {
+    for (int d = 1; d <= DIRECTION_COUNT; ++d) {
+      if (game.rooms[r].exit[d] == room || (r == room && game.rooms[r].exit[d] != 0)) return true;
+    }
+  }
+  for (const Action& action : game.actions) {
+    if (action.room == room || action.destination == room ||
+        places_at(action.place_effect, 1, room) || places_at(action.state_effect, 3, room))
+      return true;
+  }
+  for (const Item& item : game.items) {
+    if (item.location == room) return true;
+  }
+  return false;
 }
 
 void unused_findings(const SearchGame& search, const Reach& reach, std::vector<Finding>& out) {
   const World& game = game_of(search);
   for (int r = 2; r <= ROOM_COUNT; ++r) {
-    if (!game.rooms[r].name.empty() && !reach.rooms[static_cast<std::size_t>(r)])
+    if (!reach.rooms[static_cast<std::size_t>(r)] && room_in_use(game, r))
       out.push_back(warning(room_field(r, room_line::NAME), "never entered"));
   }
   for (int r = 1; r <= ROOM_COUNT; ++r) {
     if (!reach.rooms[static_cast<std::size_t>(r)]) continue;
     const Room& room = game.rooms[r];
     for (int d = 1; d <= DIRECTION_COUNT; ++d) {
-      if (!World::Rooms::names(room.exit[d]) || reach.exits[static_cast<std::size_t>(exit_index(r, d))])
+      if (!World::Rooms::names(room.exit[d]) ||
+          reach.exits[static_cast<std::size_t>(exit_index(r, d))])
         continue;
       std::string what = "the way to " + room_name(game, room.exit[d]) + " can never be taken";
       if (room.exit_action[d] != 0)
@@ -158,8 +189,9 @@ void unused_findings(const SearchGame& search, const Reach& reach, std::vector<F
   for (int i = 1; i <= ITEM_COUNT; ++i) {
     const Item& item = game.items[i];
     if (portable(item) && !item.noun.empty() && !reach.items[static_cast<std::size_t>(i)])
-      out.push_back(warning(item_field(i, item_line::NOUN),
-                            "portable, but can never be carried: it never lies where the player is"));
+      out.push_back(
+          warning(item_field(i, item_line::NOUN),
+                  "portable, but can never be carried: it never lies where the player is"));
     if (!item.examine_text_done.empty() && World::Actions::names(item.examine_action) &&
         !reach.examine_texts_done[static_cast<std::size_t>(i)])
       out.push_back(warning(item_field(i, item_line::EXAMINE_TEXT_DONE),
@@ -213,10 +245,10 @@ DeepCheck deep_check(const World& game, const DeepCheckOptions& options) {
   check.end = end_of(space.end);
   if (check.end != DeepCheckEnd::complete) return check;
 
-  const Reach reach = reach_from(space, 0);
+  const Reach reach = reach_of_all(space, options.threads);
   never_done_findings(game_of(*search), needs_seen(space, reach), check.findings);
   unused_findings(*search, reach, check.findings);
-  for (const ExplainedTrap& trap : explain_traps(space))
+  for (const ExplainedTrap& trap : explain_traps(space, options.threads))
     check.findings.push_back(trap_finding(*search, space, trap));
 
   if (reach.wins) {
@@ -226,10 +258,9 @@ DeepCheck deep_check(const World& game, const DeepCheckOptions& options) {
     if (check.end != DeepCheckEnd::complete) return DeepCheck{check.end, check.states, {}};
     const Number most = max_score(*search);
     if (best >= 0 && best < most)
-      check.findings.push_back(warning(0, "the best score a win can reach is " +
-                                              std::to_string(best) + ", below the " +
-                                              std::to_string(most) +
-                                              " the status bar shows as the maximum"));
+      check.findings.push_back(
+          warning(0, "the best score a win can reach is " + std::to_string(best) + ", below the " +
+                         std::to_string(most) + " the status bar shows as the maximum"));
   }
   std::stable_sort(check.findings.begin(), check.findings.end(),
                    [](const Finding& a, const Finding& b) { return a.field < b.field; });

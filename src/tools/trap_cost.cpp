@@ -2,10 +2,10 @@
 #include "tools/trap_cost.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <tuple>
 
+#include "tools/state_flow.hpp"
 #include "world/file_layout.hpp"
 
 namespace tamblewick {
@@ -117,57 +117,87 @@ void note_state(const SearchGame& search, const StateView& state,
   }
 }
 
-Reach reach_from(const StateSpace& space, StateIndex from,
-                 std::bitset<ACTION_COUNT + 1>* shortest_win) {
+void merge(Reach& into, const Reach& from) {
+  into.rooms |= from.rooms;
+  into.items |= from.items;
+  into.exits |= from.exits;
+  into.actions |= from.actions;
+  into.examine_texts_done |= from.examine_texts_done;
+  into.room_texts_done |= from.room_texts_done;
+  into.wins = into.wins || from.wins;
+  into.states += from.states;
+}
+
+std::vector<Reach> reach_from_each(const StateSpace& space, const std::vector<StateIndex>& from,
+                                   unsigned threads) {
   const SearchGame& game = *space.game;
-  Reach reach;
-  // Each state reached: the state and command it was first reached by.
-  std::vector<StateIndex> parent(space.size(), NO_STATE);
-  std::vector<std::uint64_t> done_by(shortest_win != nullptr ? space.size() : 0, 0);
-  std::vector<bool> seen(space.size(), false);
-  std::deque<StateIndex> queue{from};
-  seen[from] = true;
-  StateIndex winning = NO_STATE;
-  std::uint64_t winning_actions = 0;
-  std::vector<Successor> moves;
-  while (!queue.empty()) {
-    const StateIndex at = queue.front();
-    queue.pop_front();
-    const PackedState state = space.state(at);
-    successors(game, state, moves);
-    note_state(game, decode(game, state), moves, reach);
-    for (const Successor& move : moves) {
-      if (move.won && winning == NO_STATE) {
-        winning = at;
-        winning_actions = move.succeeded;
-      }
-      const StateIndex next = space.find(move.next);
-      if (next == NO_STATE || seen[next]) continue;
-      seen[next] = true;
-      parent[next] = at;
-      if (shortest_win != nullptr) done_by[next] = move.succeeded;
-      queue.push_back(next);
-    }
-  }
-  if (shortest_win != nullptr) {
-    shortest_win->reset();
-    if (winning != NO_STATE) {
-      std::uint64_t actions = winning_actions;
-      for (StateIndex at = winning; at != from; at = parent[at]) actions |= done_by[at];
-      for (int a = 1; a <= ACTION_COUNT; ++a)
-        (*shortest_win)[static_cast<std::size_t>(a)] = (actions >> a & 1) != 0;
+  std::vector<Reach> reach(from.size());
+  for (std::size_t first = 0; first < from.size(); first += 64) {
+    const std::size_t batch = std::min<std::size_t>(64, from.size() - first);
+    std::vector<Seed> seeds;
+    for (std::size_t n = 0; n < batch; ++n)
+      seeds.push_back({from[first + n], std::uint64_t{1} << n});
+    const std::vector<std::uint64_t> labels = flow_labels(
+        space, seeds, [](const PackedState&, const Successor&) { return std::uint64_t{0}; }, false,
+        threads);
+    std::vector<std::vector<Reach>> gathered(workers(threads), std::vector<Reach>(batch));
+    for_each_state(space, threads,
+                   [&](unsigned worker, StateIndex index, const PackedState& state,
+                       const std::vector<Successor>& moves) {
+                     const std::uint64_t own = labels[index];
+                     if (own == 0) return;
+                     Reach here;
+                     note_state(game, decode(game, state), moves, here);
+                     for (std::size_t n = 0; n < batch; ++n) {
+                       if ((own >> n & 1) != 0) merge(gathered[worker][n], here);
+                     }
+                   });
+    for (const std::vector<Reach>& part : gathered) {
+      for (std::size_t n = 0; n < batch; ++n) merge(reach[first + n], part[n]);
     }
   }
   return reach;
 }
 
-Cost cost_between(const StateSpace& space, StateIndex before, StateIndex after) {
-  std::bitset<ACTION_COUNT + 1> win_needs;
-  const Reach was = reach_from(space, before, &win_needs);
-  const Reach is = reach_from(space, after);
-  const World& game = game_of(*space.game);
-  // An action the command itself made done is spent, not lost.
-  const StateView now = decode(*space.game, space.state(after));
+Reach reach_of_all(const StateSpace& space, unsigned threads) {
+  const SearchGame& game = *space.game;
+  std::vector<Reach> gathered(workers(threads));
+  for_each_state(space, threads,
+                 [&](unsigned worker, StateIndex, const PackedState& state,
+                     const std::vector<Successor>& moves) {
+                   note_state(game, decode(game, state), moves, gathered[worker]);
+                 });
+  Reach all;
+  for (const Reach& part : gathered) merge(all, part);
+  return all;
+}
+
+ActionSet actions_every_win_needs(const StateSpace& space, unsigned threads) {
+  // Each action is a label that the moves doing it drop: a win reached
+  // with the label still on avoided the action.
+  const std::uint64_t every_action = ((std::uint64_t{1} << ACTION_COUNT) - 1) << 1;
+  ActionSet needed;
+  if (space.size() == 0 || !space.winnable(0)) return needed;
+  const std::vector<std::uint64_t> labels = flow_labels(
+      space, {Seed{0, every_action}},
+      [](const PackedState&, const Successor& move) { return move.succeeded; }, true, threads);
+  std::vector<std::uint64_t> avoided(workers(threads), 0);
+  for_each_state(space, threads,
+                 [&](unsigned worker, StateIndex index, const PackedState&,
+                     const std::vector<Successor>& moves) {
+                   for (const Successor& move : moves) {
+                     if (move.won) avoided[worker] |= labels[index] & ~move.succeeded;
+                   }
+                 });
+  std::uint64_t avoidable = 0;
+  for (const std::uint64_t part : avoided) avoidable |= part;
+  for (int a = 1; a <= ACTION_COUNT; ++a)
+    needed[static_cast<std::size_t>(a)] = (avoidable >> a & 1) == 0;
+  return needed;
+}
+
+Cost cost_between(const World& game, const Reach& was, const Reach& is, const StateView& after,
+                  const ActionSet& win_needs) {
   Cost cost;
   for (int exit : lost(was.exits, is.exits)) {
     // An exit out of a room no longer entered is part of losing the room.
@@ -176,7 +206,8 @@ Cost cost_between(const StateSpace& space, StateIndex before, StateIndex after) 
   cost.rooms = lost(was.rooms, is.rooms);
   cost.items = lost(was.items, is.items);
   for (int a : lost(was.actions, is.actions)) {
-    if (now.done[a]) continue;
+    // An action the command itself made done is spent, not lost.
+    if (after.done[a]) continue;
     if (win_needs[static_cast<std::size_t>(a)] && a != ACTION_COUNT)
       cost.needed_actions.push_back(a);
     if (game.actions[a].points > 0) cost.points += game.actions[a].points;
@@ -193,14 +224,13 @@ std::string cost_words(const SearchGame& search, const StateView& after, const C
     const Room& r = game.rooms[room];
     const std::string way = "the way " + std::string(DIRECTIONS[direction - 1].word) + " from " +
                             room_name(game, room) + " to " + room_name(game, r.exit[direction]);
-    parts.push_back(way + (r.exit_action[direction] != 0 ? " never opens again"
-                                                         : " can never be taken again"));
+    parts.push_back(
+        way + (r.exit_action[direction] != 0 ? " never opens again" : " can never be taken again"));
   }
   std::vector<std::string> rooms;
   for (int room : cost.rooms) rooms.push_back(room_name(game, room));
   if (!rooms.empty())
-    parts.push_back(listed(rooms) + (rooms.size() == 1 ? " is" : " are") +
-                    " never entered again");
+    parts.push_back(listed(rooms) + (rooms.size() == 1 ? " is" : " are") + " never entered again");
   std::vector<std::string> items;
   for (int item : cost.items)
     items.push_back(item_name(game, item) + " (" + place_words(game, after, item) + ")");
@@ -217,7 +247,7 @@ std::string cost_words(const SearchGame& search, const StateView& after, const C
   return text;
 }
 
-std::vector<ExplainedTrap> explain_traps(const StateSpace& space) {
+std::vector<ExplainedTrap> explain_traps(const StateSpace& space, unsigned threads) {
   const SearchGame& game = *space.game;
   std::vector<ExplainedTrap> traps;
   // Sealing commands, by command, the actions they did and the rooms between.
@@ -264,7 +294,18 @@ std::vector<ExplainedTrap> explain_traps(const StateSpace& space) {
           trap.field = item_field(i, item_line::NOUN);
       }
     }
-    trap.cost = cost_between(space, trap.before, trap.after);
+  }
+  if (traps.empty()) return traps;
+  std::vector<StateIndex> ends;
+  for (const ExplainedTrap& trap : traps) {
+    ends.push_back(trap.before);
+    ends.push_back(trap.after);
+  }
+  const std::vector<Reach> reach = reach_from_each(space, ends, threads);
+  const ActionSet win_needs = actions_every_win_needs(space, threads);
+  for (std::size_t n = 0; n < traps.size(); ++n) {
+    traps[n].cost = cost_between(game_of(game), reach[2 * n], reach[2 * n + 1],
+                                 decode(game, space.state(traps[n].after)), win_needs);
   }
   std::stable_sort(traps.begin(), traps.end(), [](const ExplainedTrap& a, const ExplainedTrap& b) {
     return std::make_tuple(a.way_in.size(), -static_cast<long long>(a.lost_states)) <
@@ -280,7 +321,8 @@ Finding trap_finding(const SearchGame& game, const StateSpace& space, const Expl
   Finding finding;
   finding.field = trap.field;
   finding.line = field_file_line(trap.field);
-  finding.what = "trap: after '" + command_text(game, trap.command) + "' the game can no longer be won";
+  finding.what =
+      "trap: after '" + command_text(game, trap.command) + "' the game can no longer be won";
   if (!cost.empty()) finding.what += ": " + cost;
   finding.what += "; " + grouped_number(trap.lost_states) + " state" +
                   (trap.lost_states == 1 ? "" : "s") + " lost; shortest way in: " + way;

@@ -32,31 +32,39 @@ constexpr int exit_index(int room, int direction) {
 
 // Adds one state and the commands worth trying in it (`successors` of it)
 // to the Reach.
-void note_state(const SearchGame& game, const StateView& state,
-                const std::vector<Successor>& moves, Reach& reach);
+void note_state(const SearchGame& game, const StateView& state, const std::vector<Successor>& moves,
+                Reach& reach);
+void merge(Reach& into, const Reach& from);
 
-// Everything that can happen from the state on, over the explored states.
-// With `shortest_win`, also the actions that succeed on a shortest way
-// from the state to a win (empty when it cannot win).
-Reach reach_from(const StateSpace& space, StateIndex from,
-                 std::bitset<ACTION_COUNT + 1>* shortest_win = nullptr);
+// Everything that can happen from each of the states on (each itself
+// included), over the explored states, searched on `threads` threads.
+std::vector<Reach> reach_from_each(const StateSpace& space, const std::vector<StateIndex>& from,
+                                   unsigned threads);
+// Everything that happens in any state of the space.
+Reach reach_of_all(const StateSpace& space, unsigned threads);
+
+using ActionSet = std::bitset<ACTION_COUNT + 1>;
+// The actions that every win from the start does (the winning one too).
+ActionSet actions_every_win_needs(const StateSpace& space, unsigned threads);
 
 // What a command cost: what could still happen before it and never can
 // after it.
 struct Cost {
-  std::vector<int> exits;  // exit_index of exits closed for good in rooms still visited
-  std::vector<int> rooms;  // never entered again
-  std::vector<int> items;  // never carried again
+  std::vector<int> exits;           // exit_index of exits closed for good in rooms still visited
+  std::vector<int> rooms;           // never entered again
+  std::vector<int> items;           // never carried again
   std::vector<int> needed_actions;  // a win from before did them; never again
   int points = 0;                   // positive points never scored again
   bool empty() const {
-    return exits.empty() && rooms.empty() && items.empty() && needed_actions.empty() &&
-           points == 0;
+    return exits.empty() && rooms.empty() && items.empty() && needed_actions.empty() && points == 0;
   }
 };
 
-// Compares the Reach from `before` with the Reach from `after`.
-Cost cost_between(const StateSpace& space, StateIndex before, StateIndex after);
+// Compares what could happen before a command (`was`) with what can after
+// it (`is`, from the state `after`); of the actions lost, those in
+// `win_needs` are named.
+Cost cost_between(const World& game, const Reach& was, const Reach& is, const StateView& after,
+                  const ActionSet& win_needs);
 
 // The cost in words, naming where each lost item is left in `after`:
 // "the way down from Hall to Crypt never opens again; the rope (in Crypt)
@@ -78,7 +86,7 @@ struct ExplainedTrap {
 
 // Every trap of a space explored whole with its winnable states marked,
 // most lost states first among traps of the same depth.
-std::vector<ExplainedTrap> explain_traps(const StateSpace& space);
+std::vector<ExplainedTrap> explain_traps(const StateSpace& space, unsigned threads);
 
 // A trap as a checker's finding, at its field: "trap: after 'pull lever'
 // the way down ...; 79,690 states lost; shortest way in: n, n, pull lever".

@@ -23,9 +23,9 @@ using Edges = std::set<std::pair<std::string, std::string>>;
 struct ChartCase {
   const char* name;
   std::function<std::unique_ptr<World>()> make;
-  Labels steps;       // in the order of the shortest win
-  Edges edges;        // by label
-  Labels no_return;   // "label: what is lost"
+  Labels steps;      // in the order of the shortest win
+  Edges edges;       // by label
+  Labels no_return;  // "label: what is lost"
   Labels optional;
 };
 
@@ -63,17 +63,17 @@ TEST_P(Charts, ShowTheStepsEveryWinTakesInTheirNecessaryOrder) {
 INSTANTIATE_TEST_SUITE_P(
     KnownGames, Charts,
     ::testing::Values(
-        ChartCase{"branches_that_join_and_an_optional_score",
-                  fixtures::branches_that_join,
-                  {"'find key'", "'open box'", "'light torch'", "'oil hinge'", "'open door'",
-                   "'leave'"},
-                  {{"'find key'", "'open box'"},
-                   {"'open box'", "'open door'"},
-                   {"'light torch'", "'open door'"},
-                   {"'oil hinge'", "'open door'"},
-                   {"'open door'", "'leave'"}},
-                  {},
-                  {"'sing'"}},
+        ChartCase{
+            "branches_that_join_and_an_optional_score",
+            fixtures::branches_that_join,
+            {"'find key'", "'open box'", "'light torch'", "'oil hinge'", "'open door'", "'leave'"},
+            {{"'find key'", "'open box'"},
+             {"'open box'", "'open door'"},
+             {"'light torch'", "'open door'"},
+             {"'oil hinge'", "'open door'"},
+             {"'open door'", "'leave'"}},
+            {},
+            {"'sing'"}},
         ChartCase{"a_chain_through_a_point_of_no_return",
                   fixtures::lever_needed_after_the_rope,
                   {"enter Crypt", "carry the rope", "'pull lever'", "'climb'"},

@@ -46,8 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
              "shows as the maximum",
              "3: room 1 (Garden), exit north: the way to Shed can never be taken: action 1 "
              "('dig') is never done while the player is here",
-             "27: room 2 (Attic), name: never entered",
-             "53: room 3 (Shed), name: never entered",
+             "27: room 2 (Attic), name: never entered", "53: room 3 (Shed), name: never entered",
              "522: item 1 (coin), noun: portable, but can never be carried: it never lies where "
              "the player is",
              "524: item 1 (coin), examine text done: never shown: the item is never at hand "

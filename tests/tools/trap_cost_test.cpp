@@ -23,7 +23,7 @@ std::vector<std::string> trap_findings(const World& game) {
   const auto search = compile_search_game(game, false);
   const StateSpace space = explore(search, ExploreOptions{}, true);
   std::vector<std::string> lines;
-  for (const ExplainedTrap& trap : explain_traps(space)) {
+  for (const ExplainedTrap& trap : explain_traps(space, 2)) {
     const Finding finding = trap_finding(*search, space, trap);
     lines.push_back(std::to_string(finding.line) + ": " + finding.what);
   }
@@ -39,15 +39,18 @@ TEST_P(Traps, SayWhatTheSealingCommandCostAndWhereItIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     KnownGames, Traps,
     ::testing::Values(
-        TrapCase{"an_exit_closes", fixtures::lever_closes_the_crypt,
+        TrapCase{"an_exit_closes",
+                 fixtures::lever_closes_the_crypt,
                  {"661: trap: after 'pull lever' the game can no longer be won: the way east "
                   "from Hall to Crypt never opens again; Crypt is never entered again; the rope "
                   "(in Crypt) can never be carried again; 1 state lost; shortest way in: pull "
                   "lever"}},
-        TrapCase{"an_item_is_stranded", fixtures::key_kicked_into_the_well,
+        TrapCase{"an_item_is_stranded",
+                 fixtures::key_kicked_into_the_well,
                  {"661: trap: after 'kick key' the game can no longer be won: the key (in Well) "
                   "can never be carried again; 1 state lost; shortest way in: kick key"}},
-        TrapCase{"a_needed_action_becomes_impossible", fixtures::broken_lamp,
+        TrapCase{"a_needed_action_becomes_impossible",
+                 fixtures::broken_lamp,
                  {"703: trap: after 'break lamp' the game can no longer be won: 'light lamp', "
                   "which the win needs, can never be done again; 5 points can no longer be "
                   "scored; 1 state lost; shortest way in: break lamp"}},
@@ -64,19 +67,22 @@ TEST(TrapCost, NamesOnlyWhatIsLostForGood) {
     PackedState state = start_state(*search);
     for (const std::string& command : commands) {
       const auto& all = tamblewick::commands(*search);
-      const auto number = static_cast<CommandNumber>(
-          std::find(all.begin(), all.end(), command) - all.begin());
+      const auto number =
+          static_cast<CommandNumber>(std::find(all.begin(), all.end(), command) - all.begin());
       state = play_command(*search, state, number).next;
     }
     return space.find(state);
   };
-  const StateIndex in_crypt = after({"e"});
-  const StateIndex carrying = after({"e", "get rope"});
-  EXPECT_TRUE(cost_between(space, in_crypt, carrying).empty());
-  const StateIndex back = after({"e", "get rope", "w"});
+  const ActionSet win_needs = actions_every_win_needs(space, 2);
+  EXPECT_EQ(win_needs, ActionSet().set(1).set(ACTION_COUNT));
+  const auto cost = [&](StateIndex before, StateIndex then) {
+    const std::vector<Reach> reach = reach_from_each(space, {before, then}, 2);
+    return cost_between(*game, reach[0], reach[1], decode(*search, space.state(then)), win_needs);
+  };
+  EXPECT_TRUE(cost(after({"e"}), after({"e", "get rope"})).empty());
   const StateIndex pulled = after({"e", "get rope", "w", "pull lever"});
-  const Cost cost = cost_between(space, back, pulled);
-  EXPECT_EQ(cost_words(*search, decode(*search, space.state(pulled)), cost),
+  EXPECT_EQ(cost_words(*search, decode(*search, space.state(pulled)),
+                       cost(after({"e", "get rope", "w"}), pulled)),
             "the way east from Hall to Crypt never opens again; Crypt is never entered again");
 }
 
