@@ -86,6 +86,10 @@ void add_check_command(CLI::App& app, int& exit_code) {
       ->add_option("--max-states", deep_options->max_states,
                    "with --deep, states to store at most (default: what fits in about 1 GiB)")
       ->check(CLI::PositiveNumber);
+  check
+      ->add_option("--threads", deep_options->threads,
+                   "with --deep, threads to search with (default: every core)")
+      ->check(CLI::Range(1u, 1024u));
   check->footer(
       "Each finding is a line FILE:LINE: error|warning: WHERE: what; a count follows. "
       "Exit code: 0 without errors, 1 with errors (or warnings, with --strict), the run-time "

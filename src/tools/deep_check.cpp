@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "tools/solve.hpp"
 #include "tools/state_space.hpp"
 #include "tools/trap_cost.hpp"
 #include "world/file_layout.hpp"
@@ -208,22 +209,20 @@ void unused_findings(const SearchGame& search, const Reach& reach, std::vector<F
   }
 }
 
-// The best score a win reaches, searched with the score in the state; -1
-// when the search stopped early, and when no win is found at all.
-int best_winning_score(const World& game, const ExploreOptions& options, ExploreEnd& end) {
-  const std::shared_ptr<const SearchGame> search = compile_search_game(game, true);
-  const StateSpace space = explore(search, options, false);
-  end = space.end;
-  if (space.end != ExploreEnd::complete) return -1;
-  int best = -1;
-  std::vector<Successor> moves;
-  for (StateIndex s = 0; s < space.size(); ++s) {
-    successors(*search, space.state(s), moves);
-    for (const Successor& move : moves) {
-      if (move.won) best = std::max<int>(best, move.score);
-    }
-  }
-  return best;
+// The best score a win reaches: the solver's search for a win with the
+// full score, which searches everything only when there is none. -1 when
+// the search stopped early.
+int best_winning_score(const World& game, const DeepCheckOptions& options, DeepCheckEnd& end) {
+  SolveOptions solve;
+  solve.full_score = true;
+  solve.threads = options.threads;
+  solve.max_states = options.max_states;
+  solve.interrupted = options.interrupted;
+  const SolveResult result = solve_game(game, solve);
+  end = result.end == SearchEnd::state_limit   ? DeepCheckEnd::state_limit
+        : result.end == SearchEnd::interrupted ? DeepCheckEnd::interrupted
+                                               : DeepCheckEnd::complete;
+  return result.walkthrough.empty() ? -1 : result.score;
 }
 
 DeepCheckEnd end_of(ExploreEnd end) {
@@ -252,9 +251,7 @@ DeepCheck deep_check(const World& game, const DeepCheckOptions& options) {
     check.findings.push_back(trap_finding(*search, space, trap));
 
   if (reach.wins) {
-    ExploreEnd end = ExploreEnd::complete;
-    const int best = best_winning_score(game, explore_options, end);
-    check.end = end_of(end);
+    const int best = best_winning_score(game, options, check.end);
     if (check.end != DeepCheckEnd::complete) return DeepCheck{check.end, check.states, {}};
     const Number most = max_score(*search);
     if (best >= 0 && best < most)

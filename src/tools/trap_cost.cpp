@@ -329,6 +329,22 @@ Finding trap_finding(const SearchGame& game, const StateSpace& space, const Expl
   return finding;
 }
 
+std::vector<std::string> trap_lines(const World& game, std::string_view file, unsigned threads,
+                                    std::uint64_t max_states) {
+  ExploreOptions options;
+  options.threads = threads;
+  options.max_states = max_states;
+  const std::shared_ptr<const SearchGame> search = compile_search_game(game, false);
+  const StateSpace space = explore(search, options, true);
+  std::vector<std::string> lines;
+  if (space.end != ExploreEnd::complete) return lines;
+  for (const ExplainedTrap& trap : explain_traps(space, threads)) {
+    const Finding finding = trap_finding(*search, space, trap);
+    lines.push_back(finding_line(file, finding.line, finding, field_label(game, finding.field)));
+  }
+  return lines;
+}
+
 std::string grouped_number(std::uint64_t number) {
   std::string digits = std::to_string(number);
   for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)

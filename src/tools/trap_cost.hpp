@@ -92,6 +92,13 @@ std::vector<ExplainedTrap> explain_traps(const StateSpace& space, unsigned threa
 // the way down ...; 79,690 states lost; shortest way in: n, n, pull lever".
 Finding trap_finding(const SearchGame& game, const StateSpace& space, const ExplainedTrap& trap);
 
+// The traps of the game as lines in the form compilers use, "FILE:LINE:
+// warning: WHERE: trap: ...", most lost states first; lines as the fields
+// stand in a file written without blank lines. Explores the game whole
+// (empty when the search stops at `max_states` first).
+std::vector<std::string> trap_lines(const World& game, std::string_view file, unsigned threads,
+                                    std::uint64_t max_states);
+
 // 79690 as "79,690".
 std::string grouped_number(std::uint64_t number);
 
