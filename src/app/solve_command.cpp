@@ -205,7 +205,7 @@ void add_solve_command(CLI::App& app, int& exit_code) {
   solve
       ->add_option("--max-states", arguments->max_states,
                    "states to store at most (default: what fits in about 1 GiB)")
-      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{NO_STATE - 2}));
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{NO_STATE - 1}));
   solve->callback([arguments, &exit_code] { exit_code = solve_game_file(*arguments); });
 }
 

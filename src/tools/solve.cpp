@@ -193,7 +193,7 @@ SolveResult solve_game(const World& game, const SolveOptions& options) {
   result.state_bytes = state_bytes(*compiled) + 5;
   result.states = found.states_searched;
   result.transitions = found.space.transitions;
-  result.depth = found.space.depth();
+  result.depth = found.depth_searched;
   result.seconds = found.space.seconds;
   give_walkthrough(found, result);
   if (found.space.winnable_marked()) find_traps(found.space, result);

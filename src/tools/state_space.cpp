@@ -172,9 +172,16 @@ namespace {
 
 // --- Compiling the rules -----------------------------------------------------
 
-void set_value(Mask& mask, Field field, std::uint64_t value) {
-  mask.mask[field.word] |= field_mask(field) << field.shift;
-  mask.value[field.word] |= value << field.shift;
+// Adds a need that the field hold the value; false when the field is
+// already needed with another value, so that both can never hold.
+bool set_value(Mask& mask, Field field, std::uint64_t value) {
+  const std::uint64_t bits = field_mask(field) << field.shift;
+  const std::uint64_t wanted = value << field.shift;
+  if ((mask.mask[field.word] & bits) != 0 && (mask.value[field.word] & bits) != wanted)
+    return false;
+  mask.mask[field.word] |= bits;
+  mask.value[field.word] |= wanted;
+  return true;
 }
 
 // The needs of an action as one mask: its room, the places of its items
@@ -195,13 +202,10 @@ bool compile_needs(const SearchGame& game, const World& world, const Action& act
       if (place == CARRIED ? !start.carried : start.location != place) return false;
       continue;
     }
-    if (place == CARRIED) {
-      set_value(needs, game.carried[item], 1);
-    } else {
-      const std::uint64_t index = index_of_place(game, item, place);
-      if (index == NO_PLACE) return false;
-      set_value(needs, game.place[item], index);
-    }
+    const std::uint64_t index = place == CARRIED ? 1 : index_of_place(game, item, place);
+    if (index == NO_PLACE) return false;
+    if (!set_value(needs, place == CARRIED ? game.carried[item] : game.place[item], index))
+      return false;
   }
   for (int first = 1; first <= 5; first += 2) {
     const Number other = action.state_need[first];
@@ -212,11 +216,7 @@ bool compile_needs(const SearchGame& game, const World& world, const Action& act
       continue;
     }
     if (done != 0 && done != 1) return false;
-    set_value(needs, game.done[other], static_cast<std::uint64_t>(done));
-  }
-  // Two needs of one field that disagree can never both hold.
-  for (int w = 0; w < STATE_WORDS; ++w) {
-    if ((needs.value[w] & ~needs.mask[w]) != 0) return false;
+    if (!set_value(needs, game.done[other], static_cast<std::uint64_t>(done))) return false;
   }
   return true;
 }

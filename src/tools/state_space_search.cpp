@@ -2,8 +2,10 @@
 // states.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -111,7 +113,7 @@ struct Records {
   }
   void resize(std::uint64_t size) {
     while (blocks.size() * BLOCK < size)
-      blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(BLOCK * width));
+      blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(BLOCK * width + 8));
     count = size;
   }
   void write(std::uint64_t index, const std::uint8_t* state, StateIndex parent,
@@ -133,6 +135,24 @@ struct Records {
   }
   CommandNumber command(std::uint64_t index) const { return at(index)[state_bytes + 4]; }
   std::uint64_t bytes() const { return blocks.size() * BLOCK * width; }
+
+  // Whether two stored states are the same, compared a word at a time: a
+  // block has a word to spare at its end, so the last word read may reach
+  // past a record's state.
+  bool same(const std::uint8_t* a, const std::uint8_t* b) const {
+    const int whole = state_bytes / 8;
+    std::uint64_t differs = 0;
+    for (int w = 0; w < whole; ++w) differs |= word_at(a, w) ^ word_at(b, w);
+    const int rest = state_bytes % 8;
+    if (rest != 0)
+      differs |= (word_at(a, whole) ^ word_at(b, whole)) & ((std::uint64_t{1} << (8 * rest)) - 1);
+    return differs == 0;
+  }
+  static std::uint64_t word_at(const std::uint8_t* bytes, int word) {
+    std::uint64_t value;
+    std::memcpy(&value, bytes + 8 * word, 8);
+    return value;
+  }
 };
 
 const std::uint8_t* bytes_of(const PackedState& state) {
@@ -181,7 +201,7 @@ struct StateSpaceData {
       if (slot == TOMBSTONE) continue;
       const std::uint64_t index = slot - 1;
       const std::uint8_t* other = index < stored ? records.at(index) : pending(index - stored);
-      if (std::memcmp(other, state, records.state_bytes) == 0) return at;
+      if (records.same(other, state)) return at;
     }
   }
 
@@ -247,6 +267,17 @@ struct Slice {
   }
   std::size_t size() const { return parents.size(); }
 };
+
+// Where the states of a block still open lead, written down once they are
+// few: state k of `states` leads to to[first[k]] ... to[first[k + 1] - 1].
+struct OpenWays {
+  std::vector<StateIndex> states;
+  std::vector<std::uint32_t> first;
+  std::vector<StateIndex> to;
+};
+
+constexpr std::uint64_t MARK_BLOCK = 1024;
+constexpr std::uint64_t EDGE_BUDGET = std::uint64_t{96} << 20;
 
 struct Explorer {
   std::shared_ptr<const SearchGame> game;
@@ -350,6 +381,7 @@ struct Explorer {
         slice.end = std::min(end, slice.begin + SLICE_STATES);
         for (std::uint64_t i = slice.begin; i < slice.end && !slice.stopped; ++i)
           slice.stopped = !expand(i, slice, buffers[thread]);
+        slice.states.resize(slice.states.size() + 8);  // a word to spare, as in a block
         if (slice.stopped) {
           std::uint64_t seen = stop_slice.load();
           while (s < seen && !stop_slice.compare_exchange_weak(seen, s)) {
@@ -528,6 +560,7 @@ struct Explorer {
     std::uint64_t end = 1;
     while (begin < end) {
       level_end = end;
+      data.level_start.push_back(end);  // where the states one command deeper begin
       for (std::uint64_t at = begin; at < end;) {
         const std::uint64_t used = expand_batch(at, end);
         if (interrupted()) return ExploreEnd::interrupted;
@@ -540,11 +573,9 @@ struct Explorer {
       }
       begin = end;
       end = data.records.count;
-      if (begin < end) {
-        data.level_start.push_back(begin);
-        ++depth;
-      }
+      if (begin < end) ++depth;
     }
+    data.level_start.pop_back();  // the level after the deepest, found empty
     return ExploreEnd::complete;
   }
 
@@ -568,28 +599,33 @@ struct Explorer {
   // --- Which states can still win ----------------------------------------
 
   // A state is winnable when a command wins from it or leads to a winnable
-  // state. Swept from the deepest states back to the start, again and
-  // again until a sweep finds no more: most ways to a win lead deeper, so
-  // the first sweep settles most states.
+  // state. The edges between states are not kept: every state not yet
+  // known to be winnable is expanded again in sweeps, from the deepest
+  // states back to the start and then the other way (a way to a win that
+  // leads deeper is settled by a backward sweep, one that leads back by a
+  // forward one). Once the states still open are few enough that their
+  // ways out fit in EDGE_BUDGET, one more sweep writes those ways down and
+  // the rest is settled on them without expanding anything.
   void mark_winnable() {
     const std::uint64_t count = data.records.count;
     data.live.assign((count + 63) / 64, 0);
-    constexpr std::uint64_t BLOCK = 1024;
-    const std::uint64_t blocks = (count + BLOCK - 1) / BLOCK;
-    for (bool changed = true; changed && !interrupted();) {
+    const std::uint64_t blocks = (count + MARK_BLOCK - 1) / MARK_BLOCK;
+    std::vector<OpenWays> ways;
+    bool backwards = true;
+    for (bool changed = true; changed && !interrupted(); backwards = !backwards) {
+      const bool write_ways = ways.empty() && open_ways_fit(count);
+      if (write_ways) ways.resize(blocks);
       std::atomic<bool> any{false};
       std::atomic<std::uint64_t> next_block{0};
       pool.run([&](unsigned thread) {
         std::vector<Successor>& next = buffers[thread];
         for (std::uint64_t b = next_block++; b < blocks && !interrupted(); b = next_block++) {
-          const std::uint64_t end = count - b * BLOCK;
-          const std::uint64_t begin = end - std::min(BLOCK, end);
-          for (std::uint64_t i = end; i-- > begin;) {
-            if (!data.is_live(i) && leads_to_a_win(i, next)) {
-              data.set_live(i);
-              any = true;
-            }
-          }
+          const std::uint64_t block = backwards ? blocks - 1 - b : b;
+          const bool found =
+              ways.empty() || write_ways
+                  ? sweep_block(block, backwards, next, write_ways ? &ways[block] : nullptr)
+                  : settle_block(ways[block], backwards);
+          if (found) any = true;
         }
       });
       changed = any.load();
@@ -597,17 +633,71 @@ struct Explorer {
     data.marked = !interrupted();
   }
 
-  bool leads_to_a_win(std::uint64_t index, std::vector<Successor>& next) const {
+  // Whether the ways out of the states still open fit the budget, going by
+  // the ways out a state has on average.
+  bool open_ways_fit(std::uint64_t count) const {
+    std::uint64_t open = 0;
+    for (std::uint64_t word : data.live)
+      open += 64 - static_cast<std::uint64_t>(std::popcount(word));
+    const double per_state = static_cast<double>(transitions) / static_cast<double>(count);
+    return static_cast<double>(open) * (per_state * 4 + 8) < static_cast<double>(EDGE_BUDGET);
+  }
+
+  // Expands the open states of a block; with `ways`, writes down where
+  // those still open lead.
+  bool sweep_block(std::uint64_t block, bool backwards, std::vector<Successor>& next,
+                   OpenWays* ways) {
+    const std::uint64_t begin = block * MARK_BLOCK;
+    const std::uint64_t end = std::min(data.records.count, begin + MARK_BLOCK);
+    bool found = false;
+    for (std::uint64_t n = 0; n < end - begin; ++n) {
+      const std::uint64_t i = backwards ? end - 1 - n : begin + n;
+      if (data.is_live(i)) continue;
+      if (leads_to_a_win(i, next, ways)) {
+        data.set_live(i);
+        found = true;
+      }
+    }
+    return found;
+  }
+
+  // Settles the open states of a block on the ways written down.
+  bool settle_block(const OpenWays& ways, bool backwards) {
+    bool found = false;
+    const std::size_t states = ways.states.size();
+    for (std::size_t n = 0; n < states; ++n) {
+      const std::size_t k = backwards ? states - 1 - n : n;
+      const StateIndex state = ways.states[k];
+      if (data.is_live(state)) continue;
+      for (std::uint32_t w = ways.first[k]; w < ways.first[k + 1]; ++w) {
+        if (!data.is_live(ways.to[w])) continue;
+        data.set_live(state);
+        found = true;
+        break;
+      }
+    }
+    return found;
+  }
+
+  bool leads_to_a_win(std::uint64_t index, std::vector<Successor>& next, OpenWays* ways) const {
     const PackedState state = data.records.state(index);
     successors(*game, state, next);
+    const std::size_t first = ways != nullptr ? ways->to.size() : 0;
     for (const Successor& move : next) {
-      if (move.won) {
-        if (counts(move.score)) return true;
-        continue;
+      bool wins = move.won && counts(move.score);
+      if (!move.won && move.next != state) {
+        const StateIndex to = data.find(move.next);
+        wins = data.is_live(to);
+        if (!wins && ways != nullptr) ways->to.push_back(to);
       }
-      if (move.next == state) continue;
-      const StateIndex to = data.find(move.next);
-      if (to != NO_STATE && data.is_live(to)) return true;
+      if (!wins) continue;
+      if (ways != nullptr) ways->to.resize(first);
+      return true;
+    }
+    if (ways != nullptr) {
+      if (ways->first.empty()) ways->first.push_back(0);
+      ways->states.push_back(static_cast<StateIndex>(index));
+      ways->first.push_back(static_cast<std::uint32_t>(ways->to.size()));
     }
     return false;
   }
@@ -622,8 +712,10 @@ double bytes_per_state(const SearchGame& game) {
 }
 
 std::uint64_t fixed_search_bytes() {
-  // The new states one batch gathers, and the slices they are kept in.
-  return CANDIDATE_BUDGET * (STATE_WORDS * 8 + 8 + 4 + 1 + 1 + 4) + MAX_SLICES * sizeof(Slice);
+  // The new states one batch gathers, the slices they are kept in, and the
+  // ways out of the states still open when winnable states are marked.
+  return CANDIDATE_BUDGET * (STATE_WORDS * 8 + 8 + 4 + 1 + 1 + 4) + MAX_SLICES * sizeof(Slice) +
+         EDGE_BUDGET;
 }
 
 Exploration run_exploration(std::shared_ptr<const SearchGame> game, const ExploreOptions& options,
@@ -643,6 +735,7 @@ Exploration run_exploration(std::shared_ptr<const SearchGame> game, const Explor
   result.first_win = explorer.first_win;
   result.best_win = explorer.best_win;
   result.goal_state = explorer.goal_state;
+  result.depth_searched = explorer.depth;
   result.states_searched =
       result.space.end == ExploreEnd::found ? explorer.level_end : result.space.size();
   return result;
@@ -665,7 +758,7 @@ int StateSpace::depth(StateIndex index) const {
          1;
 }
 int StateSpace::depth() const {
-  return static_cast<int>(data->level_start.size()) - 1;
+  return size() == 0 ? 0 : depth(static_cast<StateIndex>(size() - 1));
 }
 bool StateSpace::winnable(StateIndex index) const {
   return data->marked && data->is_live(index);
