@@ -1,5 +1,5 @@
 # Installs the program as a Unix program is installed: the runner in bin/,
-# its manual page, the demo game, and the README and licence beside them.
+# its manual page, the games, and the README and licence beside them.
 include(GNUInstallDirs)
 
 set(TAMBLEWICK_GAMES_DIR ${CMAKE_INSTALL_DATADIR}/tamblewick/games)
@@ -12,7 +12,8 @@ set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/app/installed_games.cpp TARGET_DIR
   TAMBLEWICK_GAMES_FOLDER="${CMAKE_INSTALL_FULL_DATADIR}/tamblewick/games")
 
 install(TARGETS tamblewick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/games/DEMO.QAV DESTINATION ${TAMBLEWICK_GAMES_DIR})
+file(GLOB TAMBLEWICK_GAMES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/games/*.QAV)
+install(FILES ${TAMBLEWICK_GAMES} DESTINATION ${TAMBLEWICK_GAMES_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -1,10 +1,10 @@
 // `tamblewick chart`: the puzzle dependency chart of a game, as DOT or SVG.
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 
 #include "app/commands.hpp"
+#include "gamefile/report.hpp"
 #include "tools/chart.hpp"
 #include "world/world.hpp"
 
@@ -24,6 +24,8 @@ struct ChartArguments {
 };
 
 int chart_game_file(const ChartArguments& arguments) {
+  if (const int refused = refuse_output_over_game(arguments.game, arguments.output); refused != 0)
+    return refused;
   auto world = std::make_unique<World>();
   if (const int error = load_for_tool(arguments.game, *world); error != 0) return error;
   ExploreOptions options;
@@ -33,24 +35,22 @@ int chart_game_file(const ChartArguments& arguments) {
   try {
     chart = chart_of(*world, options);
   } catch (const std::length_error& error) {
-    std::fprintf(stderr, "%s: error: cannot be charted: %s\n", arguments.game.c_str(),
-                 error.what());
+    report_error(arguments.game, std::string("cannot be charted: ") + error.what());
     return EXIT_UNWINNABLE;
   }
   if (chart.end != ExploreEnd::complete) {
-    std::fprintf(stderr,
-                 "%s: error: no chart: the search stopped at the limit of its states "
-                 "(--max-states) before it had seen every state\n",
-                 arguments.game.c_str());
+    report_error(arguments.game,
+                 "no chart: the search stopped at the limit of its states (--max-states) before "
+                 "it had seen every state");
     return EXIT_STATE_LIMIT;
   }
   if (!chart.winnable) {
-    std::fprintf(stderr, "%s: error: no chart: the game cannot be won\n", arguments.game.c_str());
+    report_error(arguments.game, "no chart: the game cannot be won");
     return EXIT_UNWINNABLE;
   }
   return write_graph(
       chart_dot(*world, chart, std::filesystem::path(arguments.game).filename().string()),
-      arguments.format, arguments.output, "the chart");
+      arguments.format, arguments.output);
 }
 
 }  // namespace

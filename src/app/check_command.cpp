@@ -1,20 +1,16 @@
+// `tamblewick check`, and the load every tool starts with.
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "app/commands.hpp"
 #include "gamefile/loader.hpp"
+#include "gamefile/report.hpp"
 #include "tools/checker.hpp"
 #include "tools/deep_check.hpp"
 
 namespace tamblewick {
 
 namespace {
-
-void print(std::FILE* stream, const std::string& line) {
-  std::fputs(line.c_str(), stream);
-  std::fputc('\n', stream);
-}
 
 constexpr int EXIT_STATE_LIMIT = 3;
 
@@ -24,15 +20,15 @@ bool check_deeply(const std::string& path, const CheckedFile& checked,
                   const DeepCheckOptions& options, int& warnings) {
   const DeepCheck deep = deep_check(*checked.world, options);
   if (deep.end != DeepCheckEnd::complete) {
-    std::fprintf(stderr,
-                 "%s: warning: the deep check stopped at the limit of %llu states (--max-states) "
-                 "before it had seen every state; it reports nothing\n",
-                 path.c_str(), static_cast<unsigned long long>(deep.states));
+    report({path}, MessageKind::warning,
+           "the deep check stopped at the limit of " + std::to_string(deep.states) +
+               " states (--max-states) before it had seen every state; it reports nothing");
     return false;
   }
   for (const Finding& finding : deep.findings) {
     const long line = finding.field > 0 ? checked.field_lines[finding.field] : 0;
-    print(stdout, finding_line(path, line, finding, field_label(*checked.world, finding.field)));
+    write_line(stdout,
+               finding_line(path, line, finding, field_label(*checked.world, finding.field)));
   }
   warnings += static_cast<int>(deep.findings.size());
   return true;
@@ -43,18 +39,17 @@ bool check_deeply(const std::string& path, const CheckedFile& checked,
 int check_game_file(const std::string& path, bool strict, const DeepCheckOptions* deep) {
   const CheckedFile checked = check_file(path);
   for (const Finding& finding : checked.findings) {
-    print(stdout,
-          finding_line(path, finding.line, finding, field_label(*checked.world, finding.field)));
+    write_line(stdout, finding_line(path, finding.line, finding,
+                                    field_label(*checked.world, finding.field)));
   }
   int warnings = checked.warnings;
   bool complete = true;
   if (deep != nullptr && !checked.failure) complete = check_deeply(path, checked, *deep, warnings);
-  if (checked.failure)
-    std::fprintf(stderr, "%s\n", load_failure_line(path, *checked.failure).c_str());
+  if (checked.failure) write_line(stderr, load_failure_line(path, *checked.failure));
   if (!checked.failure || checked.failure->number == ERROR_BAD_NUMBER) {
-    print(stdout, count_line(path, checked.errors, warnings));
+    write_line(stdout, count_line(path, checked.errors, warnings));
   }
-  std::fflush(stdout);
+  if (!finish_standard_output()) return EXIT_CANNOT_WRITE;
   if (checked.failure) return checked.failure->number;
   if (checked.errors > 0 || (strict && warnings > 0)) return 1;
   return complete ? 0 : EXIT_STATE_LIMIT;
@@ -64,7 +59,7 @@ int load_for_tool(const std::string& path, World& world) {
   try {
     load_game(path, world);
   } catch (const RunTimeError& error) {
-    std::fprintf(stderr, "%s\n", load_failure_line(path, error).c_str());
+    write_line(stderr, load_failure_line(path, error));
     return error.number;
   }
   return 0;

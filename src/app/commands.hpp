@@ -44,10 +44,13 @@ void add_decompile_command(CLI::App& app, int& exit_code);
 void add_map_command(CLI::App& app, int& exit_code);
 
 // Writes a Graphviz graph to the file (standard output when empty) as DOT
-// or, with format "svg", laid out by Graphviz; a failure is said once on
-// stderr ("cannot write WHAT: ...") and gives EXIT_CANNOT_WRITE.
-int write_graph(const std::string& dot, const std::string& format, const std::string& output,
-                const std::string& what);
+// or, with format "svg", laid out by Graphviz; the file is replaced only
+// once complete. A failure is said once on stderr and gives
+// EXIT_CANNOT_WRITE.
+int write_graph(const std::string& dot, const std::string& format, const std::string& output);
+// EXIT_CANNOT_WRITE, said, when the output named is the game file itself;
+// else 0.
+int refuse_output_over_game(const std::string& game, const std::string& output);
 
 // `chart GAME [-o FILE] [--format dot|svg] [--threads N] [--max-states N]`:
 // the puzzle dependency chart, derived from every state the game reaches.
@@ -58,13 +61,26 @@ void add_chart_command(CLI::App& app, int& exit_code);
 // state the game can reach.
 void add_solve_command(CLI::App& app, int& exit_code);
 
+// `test [GAME] FILE.tests... [--bless [THREAD...]] [--junit FILE]` and
+// `test --generate GAME [-o FILE.tests]`: walkthrough tests of a game.
+void add_test_command(CLI::App& app, int& exit_code);
+
 struct World;
 // Loads a game for one of the authors' tools. A file the loader rejects is
 // reported on stderr as `check` reports it ("GAME: Runtime error ..."), and
 // the error's number is returned; 0 when the game was loaded.
 int load_for_tool(const std::string& path, World& world);
 
-// Exit code of a tool whose output file cannot be written.
+// The exit codes every command shares (each tool adds its own below 2 and
+// above: 1 for findings, 3 for solve's limit, the run-time error's number
+// when a game cannot be loaded):
+// a file cannot be read or written, standard output included, or the
+// command line is wrong.
 inline constexpr int EXIT_CANNOT_WRITE = 2;
+// Memory ran out: the system's error number for it, as the runner's run-time
+// errors are the system's numbers.
+inline constexpr int EXIT_OUT_OF_MEMORY = 12;
+// Anything else the program did not foresee (it says what).
+inline constexpr int EXIT_INTERNAL_FAILURE = 70;
 
 }  // namespace tamblewick

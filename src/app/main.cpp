@@ -1,10 +1,15 @@
+// The program's entry: the command line parsed, the command run, every failure said at this edge.
 #include <fcntl.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "app/commands.hpp"
+#include "app/game_list.hpp"
 #include "app/installed_games.hpp"
+#include "gamefile/report.hpp"
 
 namespace {
 
@@ -21,15 +26,16 @@ void open_closed_standard_descriptors() {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   using namespace tamblewick;
-  open_closed_standard_descriptors();
   CLI::App app{"Tamblewick Runner: plays .QAV text adventures on an 80 x 25 screen.", "tamblewick"};
   app.set_version_flag("--version", std::string("tamblewick ") + TAMBLEWICK_VERSION);
   PlayOptions options;
   add_play_options(app, options);
+  bool list = false;
+  app.add_flag("--list-games", list,
+               "list the games one can play by name, here and installed, with their titles")
+      ->excludes(app.get_option("GAME"), app.get_option("--check"));
   int exit_code = -1;  // set by the subcommand that ran, if any
   add_check_command(app, exit_code);
   add_compile_command(app, exit_code);
@@ -37,6 +43,7 @@ int main(int argc, char** argv) {
   add_map_command(app, exit_code);
   add_chart_command(app, exit_code);
   add_solve_command(app, exit_code);
+  add_test_command(app, exit_code);
   // Last, as a subcommand takes the footer its parent had when it was added.
   app.footer(installed_games_note());
   try {
@@ -49,5 +56,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tamblewick: %s; usage: %s\n", e.what(), USAGE);
     return 2;
   }
-  return exit_code >= 0 ? exit_code : play(options);
+  if (exit_code >= 0) return exit_code;
+  return list ? list_games() : play(options);
+}
+
+}  // namespace
+
+// Every command ends here, whatever it throws: a failure is said in words,
+// with its exit code, and the files a command was writing are cleaned up
+// as the exception passes.
+int main(int argc, char** argv) {
+  using namespace tamblewick;
+  open_closed_standard_descriptors();
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    report_error({}, "out of memory");
+    return EXIT_OUT_OF_MEMORY;
+  } catch (const std::exception& failure) {
+    report_error({}, std::string("unexpected failure: ") + failure.what());
+    return EXIT_INTERNAL_FAILURE;
+  }
 }

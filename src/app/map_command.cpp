@@ -1,13 +1,13 @@
-#include <fcntl.h>
+// `tamblewick map`: the rooms as a Graphviz graph or picture.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "app/commands.hpp"
+#include "gamefile/files.hpp"
+#include "gamefile/report.hpp"
 #include "tools/map.hpp"
 
 namespace tamblewick {
@@ -20,51 +20,49 @@ struct MapArguments {
   std::string format = "dot";
 };
 
-bool write_all(int fd, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
+// The graph, or the picture Graphviz makes of it, written to the descriptor:
+// empty, or what went wrong.
+std::string draw(const std::string& format, const std::string& dot, int fd) {
+  if (format == "svg") return render_svg(dot, fd);
+  const int error = write_all(fd, dot);
+  return error == 0 ? std::string() : cannot("write", error);
 }
 
 int map_game_file(const MapArguments& arguments) {
+  if (const int refused = refuse_output_over_game(arguments.game, arguments.output); refused != 0)
+    return refused;
   auto world = std::make_unique<World>();
   if (const int error = load_for_tool(arguments.game, *world); error != 0) return error;
   return write_graph(map_dot(*world, std::filesystem::path(arguments.game).filename().string()),
-                     arguments.format, arguments.output, "the map");
+                     arguments.format, arguments.output);
 }
 
 }  // namespace
 
-int write_graph(const std::string& dot, const std::string& format, const std::string& output,
-                const std::string& what) {
-  const std::string where = output.empty() ? "standard output" : output;
-  int fd = STDOUT_FILENO;
-  if (!output.empty()) {
-    fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      std::fprintf(stderr, "%s: error: cannot write %s: %s\n", where.c_str(), what.c_str(),
-                   std::strerror(errno));
-      return EXIT_CANNOT_WRITE;
-    }
+int refuse_output_over_game(const std::string& game, const std::string& output) {
+  if (!same_file(game, output)) return 0;
+  report_error(game, "the output would be the game file itself; name another with -o");
+  return EXIT_CANNOT_WRITE;
+}
+
+int write_graph(const std::string& dot, const std::string& format, const std::string& output) {
+  if (output.empty()) {
+    std::fflush(stdout);
+    const std::string failure = draw(format, dot, STDOUT_FILENO);
+    if (!failure.empty()) report_error("standard output", failure);
+    return failure.empty() && finish_standard_output() ? 0 : EXIT_CANNOT_WRITE;
   }
+  OutputFile file;
   std::string failure;
-  if (format == "svg") {
-    failure = render_svg(dot, fd);
-  } else if (!write_all(fd, dot)) {
-    failure = std::strerror(errno);
+  if (const int opened = open_output(file, output); opened != 0) {
+    failure = cannot("write", opened);
+  } else if (failure = draw(format, dot, file.fd); failure.empty()) {
+    if (const int committed = commit_output(file); committed != 0)
+      failure = cannot("write", committed);
   }
-  if (fd != STDOUT_FILENO && ::close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
-  if (!failure.empty()) {
-    std::fprintf(stderr, "%s: error: cannot write %s: %s\n", where.c_str(), what.c_str(),
-                 failure.c_str());
-    return EXIT_CANNOT_WRITE;
-  }
-  return 0;
+  if (failure.empty()) return 0;
+  report_error(output, failure);
+  return EXIT_CANNOT_WRITE;
 }
 
 void add_map_command(CLI::App& app, int& exit_code) {

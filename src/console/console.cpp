@@ -1,3 +1,4 @@
+// The console: writing on the screen model, its window and stream of rows, and line input.
 #include "console/console.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Run-time errors: the error line on the screen and the words for standard error.
 #include "console/run_time_error.hpp"
 
 #include <cerrno>

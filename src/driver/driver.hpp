@@ -22,9 +22,10 @@ struct TurnObserver {
 Stop run_game(Console& console, World& world, std::string_view game_path = {},
               TurnObserver observer = {});
 
-// Everything before the first turn: the file-name dialogue (unless
-// `game_path` is given), the load, the maximum score and the introduction.
-void start_game(Console& console, World& world, std::string_view game_path);
+// Plays one run of a game that is loaded already (`world` holds it, in the
+// state the loader leaves): as run_game, without reading a file. Tools that
+// play a game many times load it once.
+Stop run_loaded_game(Console& console, World& world, TurnObserver observer = {});
 
 // Loads the game file for play; a failure is shown on the console as its
 // run-time error line and stops the run.
@@ -35,8 +36,6 @@ Text<80> ask_game_file_name(Console& console);
 
 // The highest possible score: the sum of the positive action points.
 Number max_score_of(const World& world);
-
-void show_introduction(Console& console, const World& world);
 
 // Reads and answers one command.
 void play_turn(Console& console, World& world);

@@ -1,3 +1,4 @@
+// The screen model and line input: wrapping, scrolling, editing, recall and the row stream.
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
@@ -77,6 +78,9 @@ struct LineCase {
   std::size_t capacity;
   std::string expected;
 };
+void PrintTo(const LineCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class InputLine : public ::testing::TestWithParam<LineCase> {};
 
@@ -134,6 +138,22 @@ TEST(InputLine, UpAndDownRecallEarlierLines) {
   EXPECT_EQ(input_line(console, 40), "two");
   EXPECT_EQ(input_line(console, 40), "two!");
   EXPECT_EQ(sc->row(3), "two!");
+}
+
+TEST(InputLine, HistoryKeepsARepeatedLineOnceAndOnlyTheNewestLines) {
+  std::string keys = "look\rlook\rinv\rlook\r";
+  for (int n = 1; n <= HISTORY_SIZE + 3; ++n) keys += "go " + std::to_string(n) + "\r";
+  auto sc = scripted_console(keys);
+  for (int i = 0; i < 4; ++i) input_line(sc->console, 40);
+  const History& history = sc->console.history;
+  ASSERT_EQ(history.count, 3);  // the second "look" in a row is not kept again
+  EXPECT_EQ(history.lines[0], "look");
+  EXPECT_EQ(history.lines[1], "inv");
+  EXPECT_EQ(history.lines[2], "look");  // the same line after another one is
+  for (int n = 1; n <= HISTORY_SIZE + 3; ++n) input_line(sc->console, 40);
+  ASSERT_EQ(history.count, HISTORY_SIZE);
+  EXPECT_EQ(history.lines[0], "go 4");  // the oldest go first
+  EXPECT_EQ(history.lines[HISTORY_SIZE - 1], "go " + std::to_string(HISTORY_SIZE + 3));
 }
 
 TEST(InputLine, EndOfInputStopsTheRunWithARuntimeError) {

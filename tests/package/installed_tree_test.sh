@@ -13,8 +13,8 @@ expected_files=(
   bin/tamblewick
   share/doc/tamblewick/README.md
   share/man/man6/tamblewick.6.gz
-  share/tamblewick/games/DEMO.QAV
 )
+for game in "$source"/games/*.QAV; do expected_files+=("share/tamblewick/games/${game##*/}"); done
 case $mode in
   install)
     "$tool" --install "$build" --prefix "$work/prefix" >/dev/null
@@ -44,7 +44,9 @@ esac
 got=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
 want=$(printf '%s\n' "${expected_files[@]}" | sort)
 [ "$got" = "$want" ] || fail "installed files differ:"$'\n'"$(diff <(echo "$want") <(echo "$got"))"
-cmp -s "$root/share/tamblewick/games/DEMO.QAV" "$source/games/DEMO.QAV" || fail "DEMO.QAV differs"
+for game in "$source"/games/*.QAV; do
+  cmp -s "$root/share/tamblewick/games/${game##*/}" "$game" || fail "${game##*/} differs"
+done
 gzip -t "$root/share/man/man6/tamblewick.6.gz" || fail "the manual page is not gzip"
 
 mkdir "$work/elsewhere"
