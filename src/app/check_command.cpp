@@ -1,6 +1,7 @@
 // `tamblewick check`, and the load every tool starts with.
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 #include "app/commands.hpp"
 #include "gamefile/loader.hpp"
@@ -18,7 +19,14 @@ constexpr int EXIT_STATE_LIMIT = 3;
 // false when the search stopped before it had seen every state.
 bool check_deeply(const std::string& path, const CheckedFile& checked,
                   const DeepCheckOptions& options, int& warnings) {
-  const DeepCheck deep = deep_check(*checked.world, options);
+  DeepCheck deep;
+  try {
+    deep = deep_check(*checked.world, options);
+  } catch (const std::length_error& error) {
+    report({path}, MessageKind::warning,
+           std::string("the deep check cannot search this game: ") + error.what());
+    return false;
+  }
   if (deep.end != DeepCheckEnd::complete) {
     report({path}, MessageKind::warning,
            "the deep check stopped at the limit of " + std::to_string(deep.states) +

@@ -151,7 +151,8 @@ Order order_of(const StateSpace& space, const std::vector<Taken>& taken, unsigne
                     .before_taking[part + static_cast<std::size_t>(__builtin_ctzll(took))] |= own;
             }
           }
-        });
+        },
+        &labels);
     for (const Seen& part : seen) {
       for (std::size_t n = 0; n < batch; ++n) {
         if ((part.won_without >> n & 1) != 0) order.needed[first + n] = false;

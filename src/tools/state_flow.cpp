@@ -37,11 +37,13 @@ unsigned workers(unsigned threads) {
   return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
 }
 
-void for_each_state(const StateSpace& space, unsigned threads, const StateVisit& visit) {
+void for_each_state(const StateSpace& space, unsigned threads, const StateVisit& visit,
+                    const std::vector<std::uint64_t>* wanted) {
   const unsigned count = workers(threads);
   std::vector<std::vector<Successor>> moves(count);
   in_parallel(space.size(), count, [&](unsigned worker, std::size_t i) {
     const auto index = static_cast<StateIndex>(i);
+    if (wanted != nullptr && (*wanted)[i] == 0) return;
     const PackedState state = space.state(index);
     successors(*space.game, state, moves[worker]);
     visit(worker, index, state, moves[worker]);

@@ -19,7 +19,9 @@ namespace tamblewick {
 // thread, so that each can gather into its own slot.
 using StateVisit = std::function<void(unsigned worker, StateIndex index, const PackedState& state,
                                       const std::vector<Successor>& moves)>;
-void for_each_state(const StateSpace& space, unsigned threads, const StateVisit& visit);
+// With `wanted`, only the states it holds a nonzero entry for (a flow's labels).
+void for_each_state(const StateSpace& space, unsigned threads, const StateVisit& visit,
+                    const std::vector<std::uint64_t>* wanted = nullptr);
 unsigned workers(unsigned threads);
 
 // Up to 64 labels flow forward from the states they are put on, along

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <tuple>
 
 #include "tools/state_flow.hpp"
@@ -141,17 +142,19 @@ std::vector<Reach> reach_from_each(const StateSpace& space, const std::vector<St
         space, seeds, [](const PackedState&, const Successor&) { return std::uint64_t{0}; }, false,
         threads);
     std::vector<std::vector<Reach>> gathered(workers(threads), std::vector<Reach>(batch));
-    for_each_state(space, threads,
-                   [&](unsigned worker, StateIndex index, const PackedState& state,
-                       const std::vector<Successor>& moves) {
-                     const std::uint64_t own = labels[index];
-                     if (own == 0) return;
-                     Reach here;
-                     note_state(game, decode(game, state), moves, here);
-                     for (std::size_t n = 0; n < batch; ++n) {
-                       if ((own >> n & 1) != 0) merge(gathered[worker][n], here);
-                     }
-                   });
+    for_each_state(
+        space, threads,
+        [&](unsigned worker, StateIndex index, const PackedState& state,
+            const std::vector<Successor>& moves) {
+          const std::uint64_t own = labels[index];
+          if (own == 0) return;
+          Reach here;
+          note_state(game, decode(game, state), moves, here);
+          for (std::size_t n = 0; n < batch; ++n) {
+            if ((own >> n & 1) != 0) merge(gathered[worker][n], here);
+          }
+        },
+        &labels);
     for (const std::vector<Reach>& part : gathered) {
       for (std::size_t n = 0; n < batch; ++n) merge(reach[first + n], part[n]);
     }
@@ -182,13 +185,15 @@ ActionSet actions_every_win_needs(const StateSpace& space, unsigned threads) {
       space, {Seed{0, every_action}},
       [](const PackedState&, const Successor& move) { return move.succeeded; }, true, threads);
   std::vector<std::uint64_t> avoided(workers(threads), 0);
-  for_each_state(space, threads,
-                 [&](unsigned worker, StateIndex index, const PackedState&,
-                     const std::vector<Successor>& moves) {
-                   for (const Successor& move : moves) {
-                     if (move.won) avoided[worker] |= labels[index] & ~move.succeeded;
-                   }
-                 });
+  for_each_state(
+      space, threads,
+      [&](unsigned worker, StateIndex index, const PackedState&,
+          const std::vector<Successor>& moves) {
+        for (const Successor& move : moves) {
+          if (move.won) avoided[worker] |= labels[index] & ~move.succeeded;
+        }
+      },
+      &labels);
   std::uint64_t avoidable = 0;
   for (const std::uint64_t part : avoided) avoidable |= part;
   for (int a = 1; a <= ACTION_COUNT; ++a)
@@ -334,9 +339,14 @@ std::vector<std::string> trap_lines(const World& game, std::string_view file, un
   ExploreOptions options;
   options.threads = threads;
   options.max_states = max_states;
-  const std::shared_ptr<const SearchGame> search = compile_search_game(game, false);
-  const StateSpace space = explore(search, options, true);
   std::vector<std::string> lines;
+  std::shared_ptr<const SearchGame> search;
+  try {
+    search = compile_search_game(game, false);
+  } catch (const std::length_error&) {
+    return lines;  // a game too large to search has no traps to name
+  }
+  const StateSpace space = explore(search, options, true);
   if (space.end != ExploreEnd::complete) return lines;
   for (const ExplainedTrap& trap : explain_traps(space, threads)) {
     const Finding finding = trap_finding(*search, space, trap);
