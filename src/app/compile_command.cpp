@@ -9,15 +9,12 @@
 #include "app/commands.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
-#include "gamefile/writer.hpp"
 #include "tools/checker.hpp"
-#include "tools/source_compile.hpp"
+#include "tools/game_input.hpp"
 
 namespace tamblewick {
 
 namespace {
-
-constexpr std::size_t SOURCE_SIZE_LIMIT = 4 << 20;  // far more than any game's source
 
 struct CompileOptions {
   std::string source;
@@ -41,41 +38,31 @@ std::string default_output(const std::string& source) {
   return std::filesystem::path(source).replace_extension(".QAV").string();
 }
 
-void report_source_messages(const std::string& source, const CompiledSource& compiled,
-                            Tally& tally) {
-  for (const SourceMessage& message : compiled.messages) {
-    tally.count(message.severity);
-    report({source, message.place.line, message.place.column}, kind_of(message.severity),
-           message.what);
-  }
-}
-
-// The game's findings, at the places in the source the fields came from, in
-// the order of the source, as an editor walks through them.
-void report_game_findings(const std::string& source, const CompiledSource& compiled,
-                          const CheckedFile& checked, Tally& tally) {
-  std::vector<std::pair<SourcePlace, const Finding*>> found;
-  for (const Finding& finding : checked.findings) {
+// The source's messages and the game's findings, in the order of the source.
+Tally report_findings(const GameInput& input) {
+  Tally tally;
+  for (const PlacedFinding& finding : placed_findings(input)) {
     tally.count(finding.severity);
-    found.emplace_back(compiled.origin[finding.field], &finding);
+    report(finding.place, kind_of(finding.severity), finding.what);
   }
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    return a.first.line != b.first.line ? a.first.line < b.first.line
-                                        : a.first.column < b.first.column;
-  });
-  for (const auto& [place, finding] : found) {
-    report(
-        {source, place.line, place.column}, kind_of(finding->severity),
-        shown_text(field_label(*checked.world, finding->field)) + ": " + shown_text(finding->what));
-  }
+  return tally;
 }
 
-// The game file as written, checked as `check` would check it, before it is.
-CheckedFile check_game_text(const std::string& game, int& error) {
-  MemoryFile file;
-  error = open_memory_file(file, game);
-  if (error != 0) return {};
-  return check_file(file.path);
+std::string counted(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// "wrote GAME.QAV: 9 rooms, 9 items, 10 actions; 0 errors, 2 warnings"
+std::string wrote_line(const std::string& output, const RecordIds& ids, const Tally& tally) {
+  const auto listed = [](const auto& names) {
+    return static_cast<std::size_t>(std::count_if(
+        names.begin(), names.end(), [](const std::string& id) { return !id.empty(); }));
+  };
+  return "wrote " + shown_name(output) + ": " + counted(listed(ids.rooms), "room", "rooms") + ", " +
+         counted(listed(ids.items), "item", "items") + ", " +
+         counted(listed(ids.actions), "action", "actions") + "; " +
+         counted(static_cast<std::size_t>(tally.errors), "error", "errors") + ", " +
+         counted(static_cast<std::size_t>(tally.warnings), "warning", "warnings");
 }
 
 int compile_file(const CompileOptions& options) {
@@ -88,37 +75,26 @@ int compile_file(const CompileOptions& options) {
     report_error(source, "the output would be the source itself; name another with -o");
     return EXIT_CANNOT_WRITE;
   }
-  const WholeFile text = read_whole_file(source, SOURCE_SIZE_LIMIT);
-  if (text.error != 0) {
-    report_error(source, cannot("read", text.error));
+  const GameInput input = read_source_input(source);
+  if (input.read_error != 0) {
+    write_line(stderr, input_failure_line(input));
     return EXIT_CANNOT_WRITE;
   }
-  const CompiledSource compiled = compile_source(text.bytes);
-  Tally tally;
-  report_source_messages(source, compiled, tally);
-  if (compiled.failed()) {
-    write_line(stderr, count_line(source, tally.errors, tally.warnings));
+  const Tally tally = report_findings(input);
+  if (input.checked.failure) write_line(stderr, load_failure_line(output, *input.checked.failure));
+  const bool refused =
+      input.compiled_failed() ||
+      ((tally.errors > 0 || (options.strict && tally.warnings > 0)) && !options.force);
+  if (refused || input.checked.failure) {
+    write_line(stderr, count_line(source, tally.errors, tally.warnings) +
+                           (input.compiled_failed() ? "" : "; nothing written"));
     return 1;
   }
-  const std::string game = game_file_text(compiled.lines);
-  int memory_error = 0;
-  const CheckedFile checked = check_game_text(game, memory_error);
-  if (memory_error != 0) {
-    report_error(output, cannot("check the game", memory_error));
-    return EXIT_CANNOT_WRITE;
-  }
-  report_game_findings(source, compiled, checked, tally);
-  if (checked.failure) write_line(stderr, load_failure_line(output, *checked.failure));
-  const bool refused =
-      (tally.errors > 0 || (options.strict && tally.warnings > 0)) && !options.force;
-  if (tally.errors + tally.warnings > 0)
-    write_line(stderr, count_line(source, tally.errors, tally.warnings) +
-                           (refused ? "; nothing written" : ""));
-  if (refused || checked.failure) return 1;
-  if (const int error = replace_file(output, game); error != 0) {
+  if (const int error = replace_file(output, input.game_text); error != 0) {
     report_error(output, cannot("write", error));
     return EXIT_CANNOT_WRITE;
   }
+  write_line(stderr, wrote_line(output, input.compiled.ids, tally));
   return tally.errors > 0 ? 1 : 0;
 }
 
