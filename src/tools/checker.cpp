@@ -598,8 +598,11 @@ std::vector<Finding> check_game(const World& world, const RecordIds* ids) {
   return std::move(report.findings);
 }
 
-CheckedFile check_file(std::string_view path, const RecordIds* ids) {
-  CheckedFile checked;
+namespace {
+
+// Loads the file through the observed loader; the findings of the reading,
+// each at its line.
+void read_checked(std::string_view path, CheckedFile& checked) {
   auto open = std::make_unique<OpenTextFile>();  // closed however the check ends
   ReadCheck reading;
   reading.field_lines = &checked.field_lines;
@@ -621,15 +624,24 @@ CheckedFile check_file(std::string_view path, const RecordIds* ids) {
   for (Finding& finding : checked.findings) {
     if (finding.line == 0 && finding.field > 0) finding.line = checked.field_lines[finding.field];
   }
-  const bool loaded = !checked.failure.has_value();
-  if (loaded) {
-    for (Finding& finding : check_game(*checked.world, ids)) {
-      finding.line = checked.field_lines[finding.field];
-      checked.findings.push_back(std::move(finding));
-    }
-    std::stable_sort(checked.findings.begin(), checked.findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+}
+
+// The findings about the game loaded, merged at their lines.
+void add_game_findings(CheckedFile& checked, const RecordIds* ids) {
+  for (Finding& finding : check_game(*checked.world, ids)) {
+    finding.line = checked.field_lines[finding.field];
+    checked.findings.push_back(std::move(finding));
   }
+  std::stable_sort(checked.findings.begin(), checked.findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+}
+
+}  // namespace
+
+CheckedFile check_file(std::string_view path, const RecordIds* ids) {
+  CheckedFile checked;
+  read_checked(path, checked);
+  if (!checked.failure) add_game_findings(checked, ids);
   for (const Finding& finding : checked.findings) {
     (finding.severity == Severity::error ? checked.errors : checked.warnings) += 1;
   }
