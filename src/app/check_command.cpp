@@ -72,8 +72,9 @@ void add_check_command(CLI::App& app, int& exit_code) {
   check->footer(
       "Each finding is a line FILE:LINE: error|warning: WHERE: what (SOURCE:LINE:COLUMN for a "
       "source); a count follows. "
-      "Exit code: 0 without errors, 1 with errors (or warnings, with --strict), the run-time "
-      "error's number when the file cannot be loaded at all.");
+      "Exit code: 0 without errors, 1 with errors (or warnings, with --strict), 2 when standard "
+      "output cannot be written, the run-time error's number when the file cannot be loaded at "
+      "all.");
   check->callback([path, strict, &exit_code] { exit_code = check_game_file(*path, *strict); });
 }
 

@@ -65,31 +65,46 @@ std::string wrote_line(const std::string& output, const RecordIds& ids, const Ta
          counted(static_cast<std::size_t>(tally.warnings), "warning", "warnings");
 }
 
+// The source compiled and its game checked as `check` would check it, in
+// memory, unless the output would overwrite the source or it cannot be
+// read: 0, or the exit code, the reason said.
+int read_source(const std::string& source, const std::string& output, GameInput& input) {
+  if (same_file(source, output)) {
+    report_error(source, "the output would be the source itself; name another with -o");
+    return EXIT_USAGE;
+  }
+  input = read_source_input(source);
+  if (input.read_error != 0) {
+    write_line(stderr, input_failure_line(input));
+    return EXIT_CANNOT_WRITE;
+  }
+  return 0;
+}
+
+// Whether the findings refuse the game: 0 when it may be written, or the
+// exit code, the count said.
+int refusal(const CompileOptions& options, const std::string& output, const GameInput& input,
+            const Tally& tally) {
+  if (input.checked.failure) write_line(stderr, load_failure_line(output, *input.checked.failure));
+  const bool refused =
+      input.compiled_failed() ||
+      ((tally.errors > 0 || (options.strict && tally.warnings > 0)) && !options.force);
+  if (!refused && !input.checked.failure) return 0;
+  write_line(stderr, count_line(options.source, tally.errors, tally.warnings) +
+                         (input.compiled_failed() ? "" : "; nothing written"));
+  return 1;
+}
+
 int compile_file(const CompileOptions& options) {
   // A full game can have hundreds of findings: written in blocks, not a
   // write a line (the program's exit flushes them).
   std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
   const std::string& source = options.source;
   const std::string output = options.output.empty() ? default_output(source) : options.output;
-  if (same_file(source, output)) {
-    report_error(source, "the output would be the source itself; name another with -o");
-    return EXIT_CANNOT_WRITE;
-  }
-  const GameInput input = read_source_input(source);
-  if (input.read_error != 0) {
-    write_line(stderr, input_failure_line(input));
-    return EXIT_CANNOT_WRITE;
-  }
+  GameInput input;
+  if (const int unread = read_source(source, output, input); unread != 0) return unread;
   const Tally tally = report_findings(input);
-  if (input.checked.failure) write_line(stderr, load_failure_line(output, *input.checked.failure));
-  const bool refused =
-      input.compiled_failed() ||
-      ((tally.errors > 0 || (options.strict && tally.warnings > 0)) && !options.force);
-  if (refused || input.checked.failure) {
-    write_line(stderr, count_line(source, tally.errors, tally.warnings) +
-                           (input.compiled_failed() ? "" : "; nothing written"));
-    return 1;
-  }
+  if (const int refused = refusal(options, output, input, tally); refused != 0) return refused;
   if (const int error = replace_file(output, input.game_text); error != 0) {
     report_error(output, cannot("write", error));
     return EXIT_CANNOT_WRITE;

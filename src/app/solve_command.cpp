@@ -73,6 +73,10 @@ std::string verdict(const SolveResult& result, const SolveArguments& arguments) 
                ", in " + commands;
       return "cannot be won: all " + states + " that can be reached were searched";
     case SearchEnd::state_limit:
+      if (arguments.dead_ends && !result.walkthrough.empty())
+        return "stopped at the limit of " + states + " (--max-states), " +
+               std::to_string(result.depth) + " commands deep, before every state was searched; " +
+               "won in " + commands + ", " + score;
       return "stopped at the limit of " + states + " (--max-states), " +
              std::to_string(result.depth) + " commands deep, without " +
              (arguments.full_score ? "a win with the full score" : "a win");
@@ -104,7 +108,7 @@ void report_dead_ends(const SolveResult& result, const std::string& game) {
     const std::string after = trap.command.empty() ? "" : "after '" + shown(trap.command) + "'";
     std::fprintf(stderr, "%s: trap %zu: %s%s%s: %llu states lost; shortest way in: %s\n",
                  game.c_str(), n + 1, after.c_str(), after.empty() ? "" : " ",
-                 ("(" + trap.change + ")").c_str(),
+                 ("(" + shown_text(trap.change) + ")").c_str(),
                  static_cast<unsigned long long>(trap.lost_states), joined(trap.commands).c_str());
   }
   if (result.traps.size() > TRAPS_SHOWN)
@@ -201,7 +205,7 @@ void add_solve_command(CLI::App& app, int& exit_code) {
   solve
       ->add_option("--max-states", arguments->max_states,
                    "states to store at most (default: what fits in about 1 GiB)")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{NO_STATE - 1}));
   solve->callback([arguments, &exit_code] { exit_code = solve_game_file(*arguments); });
 }
 
