@@ -262,6 +262,18 @@ after(async () => {
   await browser?.close();
   server?.close();
   if (Object.keys(figures).length > 0) console.log("figures:", JSON.stringify(figures));
+  // The budgets: measured here, not asserted (but the size), since times
+  // depend on the machine.
+  const budgets = [
+    ["served size, KB", figures.servedBytes / 1024, 120],
+    ["first screen, ms", figures.firstScreenMs, 250],
+    ["first screen on slow 4G, ms", figures.slow4gFirstScreenMs, 1500],
+    ["mean turn, ms", figures.meanTurnMs, 5],
+  ];
+  for (const [name, value, budget] of budgets) {
+    if (value === undefined || Number.isNaN(value)) continue;
+    console.log(`budget: ${name}: ${+value.toFixed(2)} of ${budget}${value > budget ? " (over)" : ""}`);
+  }
 });
 
 describe("the demo's winning walkthrough", () => {
@@ -272,9 +284,6 @@ describe("the demo's winning walkthrough", () => {
 
   it("shows the banner as the native runner does, with a hint and the games", async () => {
     await expectScreen(page, "");
-    figures.firstScreenMs = Math.round(
-      await page.evaluate(() => performance.getEntriesByName("tamblewick-first-screen")[0].startTime)
-    );
     assert.match(await page.textContent("#hint"), /Type demo and press Enter to play Gull Rock Light/);
     assert.equal(await page.isVisible("#loading"), false);
     await noViolations(page, "banner");
@@ -409,6 +418,19 @@ describe("keys", () => {
   });
 });
 
+describe("forced colours", () => {
+  it("show the cursor as a highlighted cell", async () => {
+    const page = await openPage("", { forcedColors: "active" });
+    await page.waitForSelector("#screen .cursor");
+    const [cursor, row] = await page.$eval("#screen .cursor", (cell) => [
+      getComputedStyle(cell).backgroundColor,
+      getComputedStyle(cell.parentElement.firstElementChild).backgroundColor,
+    ]);
+    assert.notEqual(cursor, row);
+    assert.notEqual(cursor, "rgba(0, 0, 0, 0)");
+  });
+});
+
 describe("the scrollback, the reading view and text size", () => {
   it("keeps the intro above the screen after 40 commands, reached with PageUp", async () => {
     const page = await openPage();
@@ -452,6 +474,19 @@ describe("the scrollback, the reading view and text size", () => {
     await page.click("#view");
     await expectScreen(page, keysOf(walkthrough.slice(0, 5)));
     assert.equal(await page.isVisible("#screen"), true);
+    // Back again, after more rows scrolled off meanwhile: each line once.
+    for (const command of walkthrough.slice(5, 8)) await typeCommand(page, command);
+    await expectScreen(page, keysOf(walkthrough.slice(0, 8)));
+    const stream = native(keysOf(walkthrough.slice(0, 8)), []).rows;
+    const shed = stream.filter((row) => row.startsWith("A dim shed")).length;
+    assert.ok(shed > 0);
+    // Back and forth with nothing new in between, too.
+    for (const clicks of [1, 2]) {
+      for (let i = 0; i < clicks; i += 1) await page.click("#view");
+      const text = await page.textContent("#reading");
+      assert.equal(text.split(paragraph).length, 2, "the intro is shown once");
+      assert.equal(text.split("A dim shed").length - 1, shed, "each room's text as often as it was shown");
+    }
   });
 
   it("makes the text larger with the size control (remembered) and with zoom", async () => {
@@ -477,10 +512,11 @@ describe("first contact", () => {
   it("says a mistyped name in words, and the next name typed plays", async () => {
     const page = await openPage();
     await typeCommand(page, "demoo");
-    const words = native("demoo\n").code;
-    assert.equal(words, 2);
+    const stderr = spawnSync(runner, ["--screen"], { cwd: gamesDir, input: "demoo\n" }).stderr.toString("utf8");
+    const words = stderr.split("\n").find((line) => line !== "" && !line.startsWith("Runtime error"));
+    assert.match(words, /no such file/);
     const notice = await noticeMatches(page, /Runtime error 002/);
-    assert.match(notice, /demoo\.QAV: no such file/);
+    assert.ok(notice.includes(words), `${JSON.stringify(notice)} says ${JSON.stringify(words)}`);
     await noViolations(page, "error");
     await typeCommand(page, "demo");
     await expectScreen(page, keysOf([]));
@@ -648,7 +684,7 @@ describe("opening game files", () => {
     writeFileSync(join(folder, "notes.QAV"), notGame);
     const expected = native("notes\n", ["--screen"], folder);
     const stderr = spawnSync(runner, ["--screen"], { cwd: folder, input: "notes\n" }).stderr.toString("utf8");
-    const words = stderr.split("\n").find((line) => line.startsWith("tamblewick: ")).slice("tamblewick: ".length);
+    const words = stderr.split("\n").find((line) => line !== "" && !line.startsWith("Runtime error"));
     assert.notEqual(expected.code, 0);
     await drop(page, "notes.qav", notGame);
     await page.waitForSelector("#play-again", { state: "visible" });
@@ -716,6 +752,20 @@ describe("the single file", () => {
 });
 
 describe("the page as a whole", () => {
+  it("draws the first screen soon (figure printed: the median of five fresh loads)", async () => {
+    const times = [];
+    for (let i = 0; i < 5; i += 1) {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(`${origin}/index.html`);
+      await page.waitForFunction(() => performance.getEntriesByName("tamblewick-first-screen").length > 0);
+      times.push(await page.evaluate(() => performance.getEntriesByName("tamblewick-first-screen")[0].startTime));
+      await context.close();
+    }
+    times.sort((a, b) => a - b);
+    figures.firstScreenMs = Math.round(times[2]);
+  });
+
   it("loads on a slow 4G profile (figure printed)", async () => {
     const context = await browser.newContext();
     const page = await context.newPage();

@@ -353,11 +353,13 @@ function addReadingRow(text) {
     return;
   }
   if (pending.length > 0) page.readPast.append(lineElement(joined(pending)));
+  if (page.readPast.childElementCount > SCROLLBACK_ROWS) page.readPast.firstElementChild.remove();
   reading.pending = [text];
 }
 
 function catchUpReading() {
   const missing = back.total - reading.upTo;
+  if (missing <= 0) return;
   if (missing > back.texts.length) {
     reading.pending = [];
     page.readPast.replaceChildren();
@@ -401,7 +403,8 @@ function drawReadingLive() {
       // The cursor's row, with the cursor where the next key goes.
       const before = joined(rows.slice(from, cursorIndex));
       const row = live.texts[live.row - 1];
-      const element = lineElement((before ? before + continues(rows[cursorIndex - 1], row) : "") + row.slice(0, live.column - 1));
+      const joint = before ? before + continues(rows[cursorIndex - 1], row) : "";
+      const element = lineElement(joint + row.slice(0, live.column - 1));
       element.append(span(row[live.column - 1] || " ", 0, true));
       element.append(row.slice(live.column).trimEnd());
       element.className = "prompt";
@@ -433,7 +436,9 @@ function layout() {
   view.zoom = (window.devicePixelRatio || 1) / firstPixelRatio;
   const fit = fitScreen();
   const reading = view.chosen ? view.chosen === "reading" : fit < SMALLEST_SCREEN_PX;
-  // Zoom makes the text larger: the screen keeps its size on the device.
+  // Zoom makes the text larger: zoomed z times, the window has 1/z of its
+  // CSS pixels, and the screen keeps the CSS size it had, z times larger on
+  // the device (it scrolls, or the reading view takes over).
   const root = document.documentElement.style;
   root.setProperty("--screen-size", Math.max(4, fit * view.size * Math.max(1, view.zoom)) + "px");
   root.setProperty("--reading-size", READING_PX * view.size + "px");
@@ -457,7 +462,10 @@ function showView(reading) {
 // The prompt stays just above an on-screen keyboard.
 function fitVisualViewport() {
   const visible = window.visualViewport;
-  if (visible) document.documentElement.style.setProperty("--visible-height", visible.height + "px");
+  // Pinch zoom shrinks the visual viewport too, by its scale: only what the
+  // keyboard covers is taken off.
+  if (visible)
+    document.documentElement.style.setProperty("--visible-height", visible.height * visible.scale + "px");
   keepBottom();
 }
 
@@ -920,6 +928,12 @@ page.saveInput.addEventListener("change", async () => {
   if (run.game && run.game.keys !== "" && !(await ask(`Replace the game so far with ${file.name}?`, "Load it"))) return;
   if (!store("keys." + game.hash, keys)) return;
   startOver(game.name);
+});
+
+// The Games list closes when the player clicks elsewhere.
+document.addEventListener("click", (event) => {
+  const list = byId("games");
+  if (list.open && !list.contains(event.target)) list.open = false;
 });
 
 page.viewButton.addEventListener("click", () => {
