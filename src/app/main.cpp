@@ -53,6 +53,7 @@ int run(int argc, char** argv) {
   add_compile_command(app, exit_code);
   add_decompile_command(app, exit_code);
   add_map_command(app, exit_code);
+  add_chart_command(app, exit_code);
   add_solve_command(app, exit_code);
   add_test_command(app, exit_code);
   // Last, as a subcommand takes the footer its parent had when it was added.
