@@ -13,6 +13,7 @@
 #include <set>
 
 #include "app/commands.hpp"
+#include "app/installed_games.hpp"
 #include "tools/checker.hpp"
 #include "tools/test_generation.hpp"
 #include "tools/test_threads.hpp"
@@ -361,8 +362,9 @@ int generate_file(const TestArguments& arguments) {
   } else if (!write_file(output, text, "the threads")) {
     return EXIT_FILE_PROBLEM;
   } else {
-    std::fprintf(stderr, "%s: %zu threads for %s\n", escaped_name(output).c_str(),
-                 generated.threads.size(), escaped_name(game_path).c_str());
+    std::fprintf(stderr, "%s: %zu thread%s for %s\n", escaped_name(output).c_str(),
+                 generated.threads.size(), generated.threads.size() == 1 ? "" : "s",
+                 escaped_name(game_path).c_str());
   }
   return 0;
 }
@@ -375,7 +377,7 @@ void add_test_command(CLI::App& app, int& exit_code) {
       "play the threads of test files (FILE.tests) and compare what the game shows with what "
       "they expect; exit 0: all pass, 1: a thread fails, 2: a file problem");
   auto arguments = std::make_shared<TestArguments>();
-  test->add_option("GAME_AND_FILES", arguments->paths,
+  test->add_option("FILES", arguments->paths,
                    "the game, then its test files (default: the game's name with .tests); "
                    "without a game, each test file's own game line names it")
       ->required();
@@ -393,8 +395,12 @@ void add_test_command(CLI::App& app, int& exit_code) {
       ->needs(generate)
       ->type_name("FILE.tests");
   generate->excludes(bless);
+  test->footer("The test file's lines: man 5 tamblewick-test. The installed games' tests: " +
+               installed_games_folder() + "/*/*.tests");
   test->callback([arguments, bless, &exit_code] {
     arguments->blessing = bless->count() > 0;
+    // `--bless` without names comes through as one empty name.
+    std::erase(arguments->bless, std::string());
     exit_code = arguments->generate ? generate_file(*arguments) : test_files(*arguments);
   });
 }
