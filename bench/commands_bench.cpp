@@ -1,3 +1,4 @@
+// Benchmarks of the built-in commands' longest walks: take and drop of every item, wrapped text.
 #include <benchmark/benchmark.h>
 
 #include <memory>

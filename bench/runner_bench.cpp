@@ -1,3 +1,4 @@
+// Benchmarks of the run: loading a game, starting up, the status bar and a headless turn.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// What the fuzz targets share: the invariants of a world and a screen, and scratch game files.
 #include "fuzz_support.hpp"
 
 #include <unistd.h>

@@ -1,34 +1,25 @@
+// `tamblewick check`, and the load every tool starts with.
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "app/commands.hpp"
 #include "gamefile/loader.hpp"
+#include "gamefile/report.hpp"
 #include "tools/checker.hpp"
 
 namespace tamblewick {
 
-namespace {
-
-void print(std::FILE* stream, const std::string& line) {
-  std::fputs(line.c_str(), stream);
-  std::fputc('\n', stream);
-}
-
-}  // namespace
-
 int check_game_file(const std::string& path, bool strict) {
   const CheckedFile checked = check_file(path);
   for (const Finding& finding : checked.findings) {
-    print(stdout,
-          finding_line(path, finding.line, finding, field_label(*checked.world, finding.field)));
+    write_line(stdout, finding_line(path, finding.line, finding,
+                                    field_label(*checked.world, finding.field)));
   }
-  if (checked.failure)
-    std::fprintf(stderr, "%s\n", load_failure_line(path, *checked.failure).c_str());
+  if (checked.failure) write_line(stderr, load_failure_line(path, *checked.failure));
   if (!checked.failure || checked.failure->number == ERROR_BAD_NUMBER) {
-    print(stdout, count_line(path, checked.errors, checked.warnings));
+    write_line(stdout, count_line(path, checked.errors, checked.warnings));
   }
-  std::fflush(stdout);
+  if (!finish_standard_output()) return EXIT_CANNOT_WRITE;
   if (checked.failure) return checked.failure->number;
   return checked.errors > 0 || (strict && checked.warnings > 0) ? 1 : 0;
 }
@@ -37,7 +28,7 @@ int load_for_tool(const std::string& path, World& world) {
   try {
     load_game(path, world);
   } catch (const RunTimeError& error) {
-    std::fprintf(stderr, "%s\n", load_failure_line(path, error).c_str());
+    write_line(stderr, load_failure_line(path, error));
     return error.number;
   }
   return 0;
@@ -52,8 +43,9 @@ void add_check_command(CLI::App& app, int& exit_code) {
   check->add_flag("--strict", *strict, "count warnings as errors for the exit code");
   check->footer(
       "Each finding is a line FILE:LINE: error|warning: WHERE: what; a count follows. "
-      "Exit code: 0 without errors, 1 with errors (or warnings, with --strict), the run-time "
-      "error's number when the file cannot be loaded at all.");
+      "Exit code: 0 without errors, 1 with errors (or warnings, with --strict), 2 when standard "
+      "output cannot be written, the run-time error's number when the file cannot be loaded at "
+      "all.");
   check->callback([path, strict, &exit_code] { exit_code = check_game_file(*path, *strict); });
 }
 

@@ -1,3 +1,4 @@
+// `tamblewick compile`: a TOML source to a checked game file, findings pointing into the source.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -6,14 +7,17 @@
 #include <vector>
 
 #include "app/commands.hpp"
+#include "gamefile/files.hpp"
+#include "gamefile/report.hpp"
 #include "gamefile/writer.hpp"
 #include "tools/checker.hpp"
 #include "tools/source_compile.hpp"
-#include "tools/tool_files.hpp"
 
 namespace tamblewick {
 
 namespace {
+
+constexpr std::size_t SOURCE_SIZE_LIMIT = 4 << 20;  // far more than any game's source
 
 struct CompileOptions {
   std::string source;
@@ -22,22 +26,84 @@ struct CompileOptions {
   bool strict = false;
 };
 
-void say(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
-}
+// Findings are counted as they are reported.
+struct Tally {
+  int errors = 0;
+  int warnings = 0;
+  void count(Severity severity) { (severity == Severity::error ? errors : warnings) += 1; }
+};
 
-std::string at(const std::string& source, SourcePlace place) {
-  std::string text = escaped_name(source);
-  if (place.line > 0) text += ":" + std::to_string(place.line) + ":" + std::to_string(place.column);
-  return text;
-}
-
-std::string severity_word(Severity severity) {
-  return severity == Severity::error ? "error" : "warning";
+MessageKind kind_of(Severity severity) {
+  return severity == Severity::error ? MessageKind::error : MessageKind::warning;
 }
 
 std::string default_output(const std::string& source) {
   return std::filesystem::path(source).replace_extension(".QAV").string();
+}
+
+void report_source_messages(const std::string& source, const CompiledSource& compiled,
+                            Tally& tally) {
+  for (const SourceMessage& message : compiled.messages) {
+    tally.count(message.severity);
+    report({source, message.place.line, message.place.column}, kind_of(message.severity),
+           message.what);
+  }
+}
+
+// The game's findings, at the places in the source the fields came from, in
+// the order of the source, as an editor walks through them.
+void report_game_findings(const std::string& source, const CompiledSource& compiled,
+                          const CheckedFile& checked, Tally& tally) {
+  std::vector<std::pair<SourcePlace, const Finding*>> found;
+  for (const Finding& finding : checked.findings) {
+    tally.count(finding.severity);
+    found.emplace_back(compiled.origin[finding.field], &finding);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.first.line != b.first.line ? a.first.line < b.first.line
+                                        : a.first.column < b.first.column;
+  });
+  for (const auto& [place, finding] : found) {
+    report(
+        {source, place.line, place.column}, kind_of(finding->severity),
+        shown_text(field_label(*checked.world, finding->field)) + ": " + shown_text(finding->what));
+  }
+}
+
+// The source's text, unless the output would overwrite it or it cannot be
+// read: 0, or the exit code, the reason said.
+int read_source(const std::string& source, const std::string& output, std::string& text) {
+  if (same_file(source, output)) {
+    report_error(source, "the output would be the source itself; name another with -o");
+    return EXIT_USAGE;
+  }
+  WholeFile file = read_whole_file(source, SOURCE_SIZE_LIMIT);
+  if (file.error != 0) {
+    report_error(source, cannot("read", file.error));
+    return EXIT_CANNOT_WRITE;
+  }
+  text = std::move(file.bytes);
+  return 0;
+}
+
+// The game file as it will be written, checked as `check` would check it,
+// its findings reported: 0 when it may be written, or the exit code.
+int check_before_writing(const CompileOptions& options, const std::string& output,
+                         const CompiledSource& compiled, const std::string& game, Tally& tally) {
+  MemoryFile file;
+  if (const int error = open_memory_file(file, game); error != 0) {
+    report_error(output, cannot("check the game", error));
+    return EXIT_CANNOT_WRITE;
+  }
+  const CheckedFile checked = check_file(file.path);
+  report_game_findings(options.source, compiled, checked, tally);
+  if (checked.failure) write_line(stderr, load_failure_line(output, *checked.failure));
+  const bool refused =
+      (tally.errors > 0 || (options.strict && tally.warnings > 0)) && !options.force;
+  if (tally.errors + tally.warnings > 0)
+    write_line(stderr, count_line(options.source, tally.errors, tally.warnings) +
+                           (refused ? "; nothing written" : ""));
+  return refused || checked.failure ? 1 : 0;
 }
 
 int compile_file(const CompileOptions& options) {
@@ -46,62 +112,23 @@ int compile_file(const CompileOptions& options) {
   std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
   const std::string& source = options.source;
   const std::string output = options.output.empty() ? default_output(source) : options.output;
-  if (same_file(source, output)) {
-    say(escaped_name(source) +
-        ": error: the output would be the source itself; name another with -o");
-    return 2;
-  }
-  const FileText text = read_whole_file(source);
-  if (!text.error.empty()) {
-    say(escaped_name(source) + ": error: cannot read: " + text.error);
-    return 2;
-  }
-  const CompiledSource compiled = compile_source(text.text);
-  int errors = 0;
-  int warnings = 0;
-  for (const SourceMessage& message : compiled.messages) {
-    (message.severity == Severity::error ? errors : warnings) += 1;
-    say(at(source, message.place) + ": " + severity_word(message.severity) + ": " +
-        escaped_name(message.what));
-  }
+  std::string text;
+  if (const int unread = read_source(source, output, text); unread != 0) return unread;
+  const CompiledSource compiled = compile_source(text);
+  Tally tally;
+  report_source_messages(source, compiled, tally);
   if (compiled.failed()) {
-    say(count_line(source, errors, warnings));
+    write_line(stderr, count_line(source, tally.errors, tally.warnings));
     return 1;
   }
-
-  // The file as written is checked as `check` would check it.
-  PendingOutput pending = write_pending(output, game_file_text(compiled.lines));
-  if (!pending.error.empty()) {
-    say(escaped_name(output) + ": error: cannot write: " + pending.error);
-    return 2;
+  const std::string game = game_file_text(compiled.lines);
+  if (const int refused = check_before_writing(options, output, compiled, game, tally); refused)
+    return refused;
+  if (const int error = replace_file(output, game); error != 0) {
+    report_error(output, cannot("write", error));
+    return EXIT_CANNOT_WRITE;
   }
-  const CheckedFile checked = check_file(pending.temporary);
-  std::vector<std::pair<SourcePlace, std::string>> found;
-  for (const Finding& finding : checked.findings) {
-    (finding.severity == Severity::error ? errors : warnings) += 1;
-    found.emplace_back(compiled.origin[finding.field],
-                       severity_word(finding.severity) + ": " +
-                           shown_text(field_label(*checked.world, finding.field)) + ": " +
-                           shown_text(finding.what));
-  }
-  // In the order of the source, as an editor walks through them.
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    return a.first.line != b.first.line ? a.first.line < b.first.line
-                                        : a.first.column < b.first.column;
-  });
-  for (const auto& [place, what] : found) say(at(source, place) + ": " + what);
-  const bool refused = (errors > 0 || (options.strict && warnings > 0)) && !options.force;
-  if (errors + warnings > 0)
-    say(count_line(source, errors, warnings) + (refused ? "; nothing written" : ""));
-  if (refused || checked.failure) {
-    discard(pending);
-    return 1;
-  }
-  if (!commit(pending)) {
-    say(escaped_name(output) + ": error: cannot write: " + pending.error);
-    return 2;
-  }
-  return errors > 0 ? 1 : 0;
+  return tally.errors > 0 ? 1 : 0;
 }
 
 }  // namespace

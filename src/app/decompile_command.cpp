@@ -1,12 +1,13 @@
+// `tamblewick decompile`: the TOML source of a game file.
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "app/commands.hpp"
+#include "gamefile/files.hpp"
 #include "gamefile/loader.hpp"
+#include "gamefile/report.hpp"
 #include "tools/checker.hpp"
 #include "tools/source_decompile.hpp"
-#include "tools/tool_files.hpp"
 
 namespace tamblewick {
 
@@ -18,30 +19,20 @@ struct DecompileOptions {
 };
 
 int decompile_file(const DecompileOptions& options) {
-  const std::string name = escaped_name(options.game);
-  if (!options.output.empty() && same_file(options.game, options.output)) {
-    std::fprintf(stderr,
-                 "%s: error: the output would be the game file itself; name another with -o\n",
-                 name.c_str());
-    return 2;
+  if (same_file(options.game, options.output)) {
+    report_error(options.game, "the output would be the game file itself; name another with -o");
+    return EXIT_CANNOT_WRITE;
   }
   auto world = std::make_unique<World>();
   if (const int error = load_for_tool(options.game, *world); error != 0) return error;
   const std::string source = decompile_game(*world, options.game);
   if (options.output.empty()) {
     std::fwrite(source.data(), 1, source.size(), stdout);
-    if (std::fflush(stdout) != 0) {
-      std::fprintf(stderr, "%s: error: cannot write standard output: %s\n", name.c_str(),
-                   std::strerror(errno));
-      return 2;
-    }
-    return 0;
+    return finish_standard_output() ? 0 : EXIT_CANNOT_WRITE;
   }
-  PendingOutput pending = write_pending(options.output, source);
-  if (!pending.error.empty() || !commit(pending)) {
-    std::fprintf(stderr, "%s: error: cannot write: %s\n", escaped_name(options.output).c_str(),
-                 pending.error.c_str());
-    return 2;
+  if (const int error = replace_file(options.output, source); error != 0) {
+    report_error(options.output, cannot("write", error));
+    return EXIT_CANNOT_WRITE;
   }
   return 0;
 }

@@ -1,3 +1,4 @@
+// Where the installed games are, found from the program's own place.
 #include "app/installed_games.hpp"
 
 #include <filesystem>
@@ -20,7 +21,8 @@ std::string installed_games_folder() {
 std::string installed_games_note() {
   return "A GAME or typed name without a folder that names no file here is also looked\n"
          "for among the installed games, in " +
-         installed_games_folder() + ":\ntype demo at the prompt to play the demo.";
+         installed_games_folder() +
+         ":\ntype demo at the prompt to play the demo; --list-games lists every game.";
 }
 
 }  // namespace tamblewick

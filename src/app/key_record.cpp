@@ -1,3 +1,4 @@
+// Recording the keys a game reads, and replaying a save before the player's own keys.
 #include "app/key_record.hpp"
 
 #include <sys/stat.h>
@@ -7,6 +8,8 @@
 #include <memory>
 
 #include "driver/driver.hpp"
+#include "gamefile/files.hpp"
+#include "gamefile/report.hpp"
 
 namespace tamblewick {
 
@@ -50,8 +53,20 @@ void after_trial_turn(void* context, const Console&, const World& world) {
 }
 
 bool write_bytes(KeyRecord& record, std::string_view bytes) {
+  if (record.held) {
+    record.held_bytes += bytes;
+    return true;
+  }
   return std::fwrite(bytes.data(), 1, bytes.size(), record.file) == bytes.size() &&
          std::fflush(record.file) == 0;
+}
+
+[[noreturn]] void stop_for_record(const KeyRecord& record, int system_error) {
+  RunTimeError error{ERROR_OUTPUT, SITE_OUTPUT};
+  error.file = record.record_path;
+  error.system_error = system_error != 0 ? system_error : EIO;
+  error.reason = cannot("write the record", error.system_error);
+  throw Stop{ERROR_OUTPUT, error.line(), error};
 }
 
 Key next_recorded_key(void* context, const Console& console) {
@@ -69,11 +84,7 @@ Key next_recorded_key(void* context, const Console& console) {
     if (record.file != nullptr && key != KEY_END_OF_INPUT &&
         !write_bytes(record, key_file_bytes(record.writer, console, key))) {
       // Like any output that breaks; the key is not played unrecorded.
-      RunTimeError error{ERROR_OUTPUT, SITE_OUTPUT};
-      error.file = record.record_path;
-      error.system_error = errno != 0 ? errno : EIO;
-      error.reason = "cannot write the record: " + system_error_words(error.system_error);
-      throw Stop{ERROR_OUTPUT, error.line(), error};
+      stop_for_record(record, errno);
     }
   }
   return key;
@@ -82,55 +93,28 @@ Key next_recorded_key(void* context, const Console& console) {
 // Far more keys than a player types; a bound for a file that never ends.
 constexpr std::size_t REPLAY_LIMIT = std::size_t{16} << 20;
 
-bool read_whole_file(const std::string& path, std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  char chunk[4096];
-  for (std::size_t got;
-       text.size() <= REPLAY_LIMIT && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-    text.append(chunk, got);
-  int error = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
-  if (text.size() > REPLAY_LIMIT) error = EFBIG;
-  std::fclose(file);
-  errno = error;
-  return error == 0;
-}
-
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool same_file(const std::string& a, std::FILE* b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::fstat(::fileno(b), &second) == 0 &&
-         same_file(first, second);
-}
-
-bool same_file(const std::string& a, std::string_view b) {
-  struct stat first {};
-  struct stat second {};
-  return !b.empty() && ::stat(a.c_str(), &first) == 0 &&
-         ::stat(std::string(b).c_str(), &second) == 0 && same_file(first, second);
-}
-
-bool refuse(const std::string& path, const char* what) {
-  std::fprintf(stderr, "tamblewick: %s: %s: %s\n", path.c_str(), what,
-               system_error_words(errno).c_str());
+bool refuse(const std::string& path, const char* doing) {
+  report_error(path, cannot(doing, errno));
   return false;
 }
 
-std::string describe(const KeyRecord& record, const ReplayFit& fit, bool cut) {
+std::string describe(const ReplayFit& fit, bool cut) {
   if (fit.ends_game) {
-    return "tamblewick: " + record.replay_path + ": its move " + std::to_string(fit.moves + 1) +
+    return "its move " + std::to_string(fit.moves + 1) +
            " ends the game, so the moves before it were replayed and play went on from there" +
-           (cut ? "; the rest was cut from the file\n" : "\n");
+           (cut ? "; the rest was cut from the file" : "");
   }
-  if (fit.mid_line) {
-    return "tamblewick: " + record.replay_path +
-           " ends in the middle of a line; what it holds of the line was typed for you\n";
-  }
+  if (fit.mid_line)
+    return "it ends in the middle of a line; what it holds of the line was typed for you";
   return {};
+}
+
+// The record cut to the keys replayed, when it is the replay file itself.
+int cut_record(KeyRecord& record) {
+  if (record.cut_to < 0) return 0;
+  const int failed = ::ftruncate(::fileno(record.file), static_cast<off_t>(record.cut_to));
+  record.cut_to = -1;
+  return failed != 0 ? errno : 0;
 }
 
 }  // namespace
@@ -148,6 +132,10 @@ ReplayFit fit_replay(std::string_view keys, std::string_view game_path) {
   ReplayFit fit;
   fit.bytes = keys.size();
   fit.moves = world->moves;
+  if (stop.error.number == 0 && stop.exit_code > 128) {
+    fit.stopped = stop.exit_code;  // a signal: the run ends as it would have in play
+    return fit;
+  }
   const bool ran_out_at_a_prompt = run->ran_out && stop.exit_code == ERROR_READ_PAST_END;
   if (!ran_out_at_a_prompt && run->turn_ended) {
     // Quitting or winning: the player goes on from before the command that did it.
@@ -159,39 +147,56 @@ ReplayFit fit_replay(std::string_view keys, std::string_view game_path) {
   return fit;
 }
 
-bool start_key_record(KeyRecord& record, std::string_view game_path) {
-  const bool replay = !record.replay_path.empty();
-  std::string keys;
-  if (replay && !read_whole_file(record.replay_path, keys))
-    return refuse(record.replay_path, "cannot read the keys to replay");
-  if (!record.record_path.empty()) {
-    if (same_file(record.record_path, game_path)) {
-      std::fprintf(stderr, "tamblewick: %s: the record cannot be the game file\n",
-                   record.record_path.c_str());
-      return false;
-    }
-    record.file = std::fopen(record.record_path.c_str(), "ab");
-    if (record.file == nullptr) return refuse(record.record_path, "cannot write the record");
-  }
-  if (!replay) return true;
+namespace {
 
-  const ReplayFit fit = fit_replay(keys, game_path);
-  record.replay_keys = keys.substr(0, fit.bytes);
-  record.replay.memory = record.replay_keys;
-  record.replaying = true;
+bool open_record(KeyRecord& record, std::string_view game_path) {
+  if (record.record_path.empty()) return true;
+  if (same_file(record.record_path, game_path)) {
+    report_error(record.record_path, "the record cannot be the game file");
+    return false;
+  }
+  record.file = std::fopen(record.record_path.c_str(), "abe");
+  if (record.file == nullptr) return refuse(record.record_path, "write the record");
+  add_run_output(::fileno(record.file));
+  return true;
+}
+
+// The record starts where the replay leaves the game: with the keys
+// replayed, or, when it is the replay file itself, cut to them.
+bool start_record_from_replay(KeyRecord& record, const ReplayFit& fit, std::size_t all_keys) {
   bool cut = false;
   if (record.file != nullptr) {
-    if (same_file(record.replay_path, record.file)) {
-      // Resuming into the same file: it holds the replayed keys already.
-      cut = fit.bytes < keys.size();
-      if (cut && ::ftruncate(::fileno(record.file), static_cast<off_t>(fit.bytes)) != 0)
-        return refuse(record.record_path, "cannot write the record");
+    if (same_file(record.replay_path, ::fileno(record.file))) {
+      cut = fit.bytes < all_keys;
+      if (cut) record.cut_to = static_cast<long>(fit.bytes);
+      if (!record.held && (errno = cut_record(record)) != 0)
+        return refuse(record.record_path, "write the record");
     } else if (!write_bytes(record, record.replay_keys)) {
-      return refuse(record.record_path, "cannot write the record");
+      return refuse(record.record_path, "write the record");
     }
   }
-  record.note = describe(record, fit, cut);
+  record.note = describe(fit, cut);
   return true;
+}
+
+}  // namespace
+
+bool start_key_record(KeyRecord& record, std::string_view game_path) {
+  WholeFile keys;
+  if (!record.replay_path.empty()) {
+    keys = read_whole_file(record.replay_path, REPLAY_LIMIT);
+    errno = keys.error;
+    if (errno != 0) return refuse(record.replay_path, "read the keys to replay");
+  }
+  if (!open_record(record, game_path)) return false;
+  if (record.replay_path.empty()) return true;
+  const ReplayFit fit = fit_replay(keys.bytes, game_path);
+  record.stopped = fit.stopped;
+  if (fit.stopped != 0) return true;
+  record.replay_keys = keys.bytes.substr(0, fit.bytes);
+  record.replay.memory = record.replay_keys;
+  record.replaying = true;
+  return start_record_from_replay(record, fit, keys.bytes.size());
 }
 
 Keyboard recording_keyboard(KeyRecord& record, Keyboard player) {
@@ -200,10 +205,33 @@ Keyboard recording_keyboard(KeyRecord& record, Keyboard player) {
   return Keyboard{next_recorded_key, &record};
 }
 
+int release_key_record(KeyRecord& record) {
+  if (!record.held) return 0;
+  record.held = false;
+  if (record.file == nullptr) return 0;
+  if (run_output_refused(::fileno(record.file))) {
+    // The player typed the record's name as the game's: it is left as it was.
+    std::fclose(record.file);
+    record.file = nullptr;
+    return 0;
+  }
+  if (const int error = cut_record(record); error != 0) return error;
+  errno = 0;
+  const bool written = write_bytes(record, record.held_bytes);
+  record.held_bytes.clear();
+  return written ? 0 : (errno != 0 ? errno : EIO);
+}
+
+void release_key_record_or_stop(KeyRecord& record) {
+  if (const int error = release_key_record(record); error != 0) stop_for_record(record, error);
+}
+
 void finish_key_record(KeyRecord& record) {
+  if (const int error = release_key_record(record); error != 0)
+    report_error(record.record_path, cannot("write the record", error));
   if (record.file != nullptr) std::fclose(record.file);
   record.file = nullptr;
-  std::fputs(record.note.c_str(), stderr);
+  if (!record.note.empty()) report_note(record.replay_path, record.note);
 }
 
 }  // namespace tamblewick

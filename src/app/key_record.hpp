@@ -27,6 +27,12 @@ struct KeyRecord {
   KeyFileWriter writer;
   std::string note;     // what the player is told when the run ends
   int write_error = 0;  // the record could not be written: the run stopped
+  int stopped = 0;      // a signal's exit code, when one ended the unseen replay
+  // Until the game is known (its name is typed at the prompt), the record
+  // is not written: the keys wait here, and the cut of a resumed record.
+  bool held = false;
+  std::string held_bytes;
+  long cut_to = -1;
 };
 
 // What part of a key file fits the game, found by playing it once unseen.
@@ -35,6 +41,7 @@ struct ReplayFit {
   bool ends_game = false;  // the rest would end the game (quit, win): left out
   bool mid_line = false;   // the file stops in the middle of a line
   int moves = 0;           // moves played by the bytes replayed
+  int stopped = 0;         // a signal ended the unseen run: its exit code
 };
 ReplayFit fit_replay(std::string_view keys, std::string_view game_path);
 
@@ -48,6 +55,12 @@ bool start_key_record(KeyRecord& record, std::string_view game_path);
 // player's, each written to the record. The player's keyboard is returned
 // as it is when there is nothing to record or replay.
 Keyboard recording_keyboard(KeyRecord& record, Keyboard player);
+
+// Writes what the record held once the game is known: nothing when the game
+// was refused for being the record itself. 0 or the system's error.
+int release_key_record(KeyRecord& record);
+// The same, a failure stopping the run as a broken output does.
+void release_key_record_or_stop(KeyRecord& record);
 
 // Closes the record and tells the player what the replay left out, if anything.
 void finish_key_record(KeyRecord& record);

@@ -1,10 +1,17 @@
+// The program's entry: the command line parsed, the command run, every failure said at this edge.
 #include <fcntl.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <exception>
+#include <iostream>
+#include <new>
 
 #include "app/commands.hpp"
+#include "app/game_list.hpp"
 #include "app/installed_games.hpp"
+#include "gamefile/report.hpp"
 
 namespace {
 
@@ -21,15 +28,26 @@ void open_closed_standard_descriptors() {
   }
 }
 
-}  // namespace
+// The exit code of --help or --version, once what they printed is known to
+// have been written.
+int printed(int exit_code) {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout.good()) return exit_code;
+  tamblewick::report_error("standard output", tamblewick::cannot("write", errno));
+  return tamblewick::EXIT_CANNOT_WRITE;
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   using namespace tamblewick;
-  open_closed_standard_descriptors();
   CLI::App app{"Tamblewick Runner: plays .QAV text adventures on an 80 x 25 screen.", "tamblewick"};
   app.set_version_flag("--version", std::string("tamblewick ") + TAMBLEWICK_VERSION);
   PlayOptions options;
   add_play_options(app, options);
+  bool list = false;
+  app.add_flag("--list-games", list,
+               "list the games one can play by name, here and installed, with their titles")
+      ->excludes(app.get_option("GAME"), app.get_option("--check"));
   int exit_code = -1;  // set by the subcommand that ran, if any
   add_check_command(app, exit_code);
   add_compile_command(app, exit_code);
@@ -43,12 +61,32 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return printed(app.exit(e));
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    return printed(app.exit(e));
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "tamblewick: %s; usage: %s\n", e.what(), USAGE);
-    return 2;
+    report_error({}, std::string(e.what()) + "; usage: " + USAGE);
+    return EXIT_USAGE;
   }
-  return exit_code >= 0 ? exit_code : play(options);
+  if (exit_code >= 0) return exit_code;
+  return list ? list_games() : play(options);
+}
+
+}  // namespace
+
+// Every command ends here, whatever it throws: a failure is said in words,
+// with its exit code, and the files a command was writing are cleaned up
+// as the exception passes.
+int main(int argc, char** argv) {
+  using namespace tamblewick;
+  open_closed_standard_descriptors();
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    report_error({}, "out of memory");
+    return EXIT_OUT_OF_MEMORY;
+  } catch (const std::exception& failure) {
+    report_error({}, std::string("unexpected failure: ") + failure.what());
+    return EXIT_INTERNAL_FAILURE;
+  }
 }

@@ -1,13 +1,13 @@
-#include <fcntl.h>
+// `tamblewick map`: the rooms as a Graphviz graph or picture.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "app/commands.hpp"
+#include "gamefile/files.hpp"
+#include "gamefile/report.hpp"
 #include "tools/map.hpp"
 
 namespace tamblewick {
@@ -20,44 +20,40 @@ struct MapArguments {
   std::string format = "dot";
 };
 
-bool write_all(int fd, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
+// The graph, or the picture Graphviz makes of it, written to the descriptor:
+// empty, or what went wrong.
+std::string draw(const MapArguments& arguments, const std::string& dot, int fd) {
+  if (arguments.format == "svg") return render_svg(dot, fd);
+  const int error = write_all(fd, dot);
+  return error == 0 ? std::string() : cannot("write", error);
 }
 
 int map_game_file(const MapArguments& arguments) {
-  auto world = std::make_unique<World>();
-  if (const int error = load_for_tool(arguments.game, *world); error != 0) return error;
-  const std::string where = arguments.output.empty() ? "standard output" : arguments.output;
-  int fd = STDOUT_FILENO;
-  if (!arguments.output.empty()) {
-    fd = ::open(arguments.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      std::fprintf(stderr, "%s: error: cannot write the map: %s\n", where.c_str(),
-                   std::strerror(errno));
-      return EXIT_CANNOT_WRITE;
-    }
-  }
-  const std::string dot =
-      map_dot(*world, std::filesystem::path(arguments.game).filename().string());
-  std::string failure;
-  if (arguments.format == "svg") {
-    failure = render_svg(dot, fd);
-  } else if (!write_all(fd, dot)) {
-    failure = std::strerror(errno);
-  }
-  if (fd != STDOUT_FILENO && ::close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
-  if (!failure.empty()) {
-    std::fprintf(stderr, "%s: error: cannot write the map: %s\n", where.c_str(), failure.c_str());
+  if (same_file(arguments.game, arguments.output)) {
+    report_error(arguments.game, "the output would be the game file itself; name another with -o");
     return EXIT_CANNOT_WRITE;
   }
-  return 0;
+  auto world = std::make_unique<World>();
+  if (const int error = load_for_tool(arguments.game, *world); error != 0) return error;
+  const std::string dot =
+      map_dot(*world, std::filesystem::path(arguments.game).filename().string());
+  if (arguments.output.empty()) {
+    std::fflush(stdout);
+    const std::string failure = draw(arguments, dot, STDOUT_FILENO);
+    if (!failure.empty()) report_error("standard output", failure);
+    return failure.empty() && finish_standard_output() ? 0 : EXIT_CANNOT_WRITE;
+  }
+  OutputFile output;
+  std::string failure;
+  if (const int opened = open_output(output, arguments.output); opened != 0) {
+    failure = cannot("write", opened);
+  } else if (failure = draw(arguments, dot, output.fd); failure.empty()) {
+    if (const int committed = commit_output(output); committed != 0)
+      failure = cannot("write", committed);
+  }
+  if (failure.empty()) return 0;
+  report_error(arguments.output, failure);
+  return EXIT_CANNOT_WRITE;
 }
 
 }  // namespace
@@ -69,6 +65,10 @@ void add_map_command(CLI::App& app, int& exit_code) {
   map->add_option("-o,--output", arguments->output, "write to FILE instead of standard output");
   map->add_option("--format", arguments->format, "dot (the graph) or svg (the picture)")
       ->check(CLI::IsMember({"dot", "svg"}));
+  map->footer(
+      "The game file is never the output. Exit code: 0 when written, 2 when the output cannot be "
+      "written (or Graphviz cannot draw it), the run-time error's number when the game file "
+      "cannot be loaded.");
   map->callback([arguments, &exit_code] { exit_code = map_game_file(*arguments); });
 }
 

@@ -9,8 +9,8 @@
 
 #include "app/commands.hpp"
 #include "app/installed_games.hpp"
-#include "tools/checker.hpp"
-#include "tools/tool_files.hpp"
+#include "gamefile/files.hpp"
+#include "gamefile/report.hpp"
 
 namespace tamblewick {
 
@@ -96,33 +96,37 @@ points = 5
 once = true
 )";
 
+// Writes the text under a temporary name and links it to its own: unlike a
+// rename, the link fails if a file took the name meanwhile, which is kept.
+int write_new_file(const std::string& path, std::string_view text) {
+  OutputFile output;
+  if (const int error = open_output(output, path); error != 0) return error;
+  int error = write_all(output.fd, text);
+  if (error == 0 && (output.temporary.empty() || ::link(output.temporary.c_str(), path.c_str()) != 0))
+    error = output.temporary.empty() ? EEXIST : errno;
+  discard_output(output);
+  return error;
+}
+
 int new_game(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
-    std::fprintf(stderr, "%s: error: exists already: tamblewick new never replaces a file\n",
-                 escaped_name(path).c_str());
+  std::error_code ignored;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {
+    report_error(path, "exists already: tamblewick new never replaces a file");
     return EXIT_CANNOT_WRITE;
   }
   const std::string stem = std::filesystem::path(path).stem().string();
   std::string text(STARTER_GAME);
   for (std::size_t at; (at = text.find("GAME")) != std::string::npos;) text.replace(at, 4, stem);
-  PendingOutput pending = write_pending(path, text);
-  // Linked, not renamed, onto its name: a file that took the name meanwhile is kept.
-  if (pending.error.empty()) {
-    if (::link(pending.temporary.c_str(), path.c_str()) != 0)
-      pending.error = errno == EEXIST ? "exists already" : std::strerror(errno);
-    discard(pending);
-  }
-  if (!pending.error.empty()) {
-    std::fprintf(stderr, "%s: error: cannot write: %s; nothing written\n",
-                 escaped_name(path).c_str(), pending.error.c_str());
+  if (const int error = write_new_file(path, text); error != 0) {
+    report_error(path, (error == EEXIST ? std::string("exists already")
+                                        : cannot("write", error)) +
+                           "; nothing written");
     return EXIT_CANNOT_WRITE;
   }
-  std::printf(
-      "wrote %s: three rooms, a locked door, a key, 10 points and a win; next: "
-      "tamblewick compile %s\n",
-      escaped_name(path).c_str(), escaped_name(path).c_str());
-  return 0;
+  std::printf("wrote %s: three rooms, a locked door, a key, 10 points and a win; next: "
+              "tamblewick compile %s\n",
+              shown_name(path).c_str(), shown_name(path).c_str());
+  return finish_standard_output() ? 0 : EXIT_CANNOT_WRITE;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// `tamblewick solve`: the shortest walkthrough, its output and its summary.
 #include <unistd.h>
 
 #include <atomic>
@@ -7,6 +8,8 @@
 #include <memory>
 
 #include "app/commands.hpp"
+#include "gamefile/files.hpp"
+#include "gamefile/report.hpp"
 #include "tools/checker.hpp"
 #include "tools/solve.hpp"
 
@@ -70,6 +73,10 @@ std::string verdict(const SolveResult& result, const SolveArguments& arguments) 
                ", in " + commands;
       return "cannot be won: all " + states + " that can be reached were searched";
     case SearchEnd::state_limit:
+      if (arguments.dead_ends && !result.walkthrough.empty())
+        return "stopped at the limit of " + states + " (--max-states), " +
+               std::to_string(result.depth) + " commands deep, before every state was searched; " +
+               "won in " + commands + ", " + score;
       return "stopped at the limit of " + states + " (--max-states), " +
              std::to_string(result.depth) + " commands deep, without " +
              (arguments.full_score ? "a win with the full score" : "a win");
@@ -123,25 +130,38 @@ int exit_code_of(const SolveResult& result) {
   return EXIT_INTERRUPTED;
 }
 
+// The walkthrough to its output: standard output, or a file replaced only
+// by a complete walkthrough, so a search that ends without one (or is
+// interrupted) leaves the file as it was. 0, or the exit code of a failure.
+int write_walkthrough(const SolveResult& result, const SolveArguments& arguments) {
+  const std::string keys = walkthrough_keys(result.walkthrough);
+  if (arguments.output.empty()) {
+    if (!result.walkthrough.empty()) std::fwrite(keys.data(), 1, keys.size(), stdout);
+    return finish_standard_output() ? 0 : EXIT_CANNOT_WRITE;
+  }
+  if (result.walkthrough.empty() || result.end == SearchEnd::interrupted) return 0;
+  if (const int error = replace_file(arguments.output, keys); error != 0) {
+    report_error(arguments.output, cannot("write the walkthrough", error));
+    return EXIT_CANNOT_WRITE;
+  }
+  return 0;
+}
+
 int solve_game_file(const SolveArguments& arguments) {
+  if (same_file(arguments.game, arguments.output)) {
+    report_error(arguments.game, "the output would be the game file itself; name another with -o");
+    return EXIT_CANNOT_WRITE;
+  }
   auto world = std::make_unique<World>();
   if (const int error = load_for_tool(arguments.game, *world); error != 0) return error;
-  std::FILE* out = stdout;
-  if (!arguments.output.empty()) {
-    out = std::fopen(arguments.output.c_str(), "w");
-    if (out == nullptr) {
-      std::fprintf(stderr, "%s: error: cannot write the walkthrough: %s\n",
-                   arguments.output.c_str(), std::strerror(errno));
-      return EXIT_CANNOT_WRITE;
-    }
-  }
+  const std::string name = shown_name(arguments.game);
   SolveOptions options;
   options.full_score = arguments.full_score;
   options.dead_ends = arguments.dead_ends;
   options.threads = arguments.threads;
   options.max_states = arguments.max_states;
   options.interrupted = &interrupted;
-  ProgressLine progress{&arguments.game};
+  ProgressLine progress{&name};
   if (::isatty(STDERR_FILENO) == 1) {
     options.progress = show_progress;
     options.progress_context = &progress;
@@ -154,24 +174,15 @@ int solve_game_file(const SolveArguments& arguments) {
   ::sigaction(SIGINT, &before, nullptr);
   if (progress.shown) std::fputs("\r\033[K", stderr);
 
-  const std::string keys = walkthrough_keys(result.walkthrough);
-  if (!result.walkthrough.empty()) std::fwrite(keys.data(), 1, keys.size(), out);
-  const bool written = std::fflush(out) == 0 && (out == stdout || std::fclose(out) == 0);
-  if (options.dead_ends && result.end != SearchEnd::interrupted)
-    report_dead_ends(result, arguments.game);
+  const int written = write_walkthrough(result, arguments);
+  if (options.dead_ends && result.end != SearchEnd::interrupted) report_dead_ends(result, name);
   const double per_second =
       result.seconds > 0 ? static_cast<double>(result.transitions) / result.seconds : 0;
   std::fprintf(stderr, "%s: %s; %llu states, %llu transitions, %.2f s, %.0f transitions/s\n",
-               arguments.game.c_str(), verdict(result, arguments).c_str(),
+               name.c_str(), verdict(result, arguments).c_str(),
                static_cast<unsigned long long>(result.states),
                static_cast<unsigned long long>(result.transitions), result.seconds, per_second);
-  if (!written) {
-    std::fprintf(stderr, "%s: error: cannot write the walkthrough: %s\n",
-                 arguments.output.empty() ? "standard output" : arguments.output.c_str(),
-                 std::strerror(errno));
-    return EXIT_CANNOT_WRITE;
-  }
-  return exit_code_of(result);
+  return written != 0 ? written : exit_code_of(result);
 }
 
 }  // namespace
@@ -194,7 +205,7 @@ void add_solve_command(CLI::App& app, int& exit_code) {
   solve
       ->add_option("--max-states", arguments->max_states,
                    "states to store at most (default: what fits in about 1 GiB)")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{NO_STATE - 1}));
   solve->callback([arguments, &exit_code] { exit_code = solve_game_file(*arguments); });
 }
 

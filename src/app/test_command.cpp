@@ -14,10 +14,11 @@
 
 #include "app/commands.hpp"
 #include "app/installed_games.hpp"
+#include "gamefile/files.hpp"
+#include "gamefile/report.hpp"
 #include "tools/checker.hpp"
 #include "tools/test_generation.hpp"
 #include "tools/test_threads.hpp"
-#include "tools/tool_files.hpp"
 
 namespace tamblewick {
 
@@ -47,7 +48,7 @@ void say(const std::string& line) {
 }
 
 std::string at_line(const std::string& path, int line) {
-  return escaped_name(path) + (line > 0 ? ":" + std::to_string(line) : "");
+  return shown_name(path) + (line > 0 ? ":" + std::to_string(line) : "");
 }
 
 // --- JUnit XML ---------------------------------------------------------------
@@ -124,10 +125,9 @@ std::string junit_xml(const std::vector<SuiteResult>& suites) {
 
 // Writes a whole file, or says why not; true when written.
 bool write_file(const std::string& path, const std::string& content, const std::string& what) {
-  PendingOutput pending = write_pending(path, content);
-  if (pending.error.empty() && commit(pending)) return true;
-  say(escaped_name(path) + ": error: cannot write " + what + ": " + pending.error +
-      "; nothing written");
+  const int error = replace_file(path, content);
+  if (error == 0) return true;
+  report_error(path, cannot("write " + what, error) + "; nothing written");
   return false;
 }
 
@@ -161,8 +161,8 @@ const World* game_for(Run& run, const TestFile& file, const std::string& game_ar
     std::error_code error;
     if (!std::filesystem::exists(game_path, error)) {
       file_problem(run, file.path, line.number,
-                   "the game " + escaped_name(line.value) + " does not exist (looked for " +
-                       escaped_name(game_path) + ")");
+                   "the game " + shown_name(line.value) + " does not exist (looked for " +
+                       shown_name(game_path) + ")");
       return nullptr;
     }
   } else {
@@ -212,20 +212,20 @@ void write_blessed(Run& run, const TestFile& file, const std::vector<BlessedThre
     run.file_problem = true;
     return;
   }
-  std::printf("%s: blessed %zu thread%s\n", escaped_name(file.path).c_str(), blessed.size(),
+  std::printf("%s: blessed %zu thread%s\n", shown_name(file.path).c_str(), blessed.size(),
               blessed.size() == 1 ? "" : "s");
 }
 
 void test_file(Run& run, const std::string& path, const std::string& game_arg) {
-  const FileText text = read_whole_file(path, TEST_FILE_LIMIT);
-  if (!text.error.empty()) {
-    const bool too_large = text.text.size() > TEST_FILE_LIMIT;
+  const WholeFile text = read_whole_file(path, TEST_FILE_LIMIT);
+  if (text.error != 0) {
     return file_problem(
         run, path, 0,
-        too_large ? "larger than " + std::to_string(TEST_FILE_LIMIT >> 20) + " MiB: no test file is"
-                  : "cannot read: " + text.error);
+        text.error == EFBIG
+            ? "larger than " + std::to_string(TEST_FILE_LIMIT >> 20) + " MiB: no test file is"
+            : cannot("read", text.error));
   }
-  const ParsedTestFile parsed = parse_test_file(path, text.text);
+  const ParsedTestFile parsed = parse_test_file(path, text.bytes);
   if (parsed.error) return file_problem(run, path, parsed.error->line, parsed.error->message);
   const TestFile& file = parsed.file;
   std::string game_path;
@@ -238,7 +238,7 @@ void test_file(Run& run, const std::string& path, const std::string& game_arg) {
     const Thread& thread = file.threads[index];
     const auto started = std::chrono::steady_clock::now();
     const ThreadRun played = play_thread(*game, keys_of(file, thread));
-    ThreadVerdict verdict = judge_thread(file, thread, played, *game, escaped_name(game_path));
+    ThreadVerdict verdict = judge_thread(file, thread, played, *game, shown_name(game_path));
     CaseResult result{thread.name, 0, false, false, {}, {}};
     if (to_bless(run.arguments, thread.name)) {
       run.blessed_names_found.insert(thread.name);
@@ -278,8 +278,8 @@ int test_files(const TestArguments& arguments) {
     } else if (game.empty()) {
       game = path;
     } else {
-      say("tamblewick test: error: two games given (" + escaped_name(game) + " and " +
-          escaped_name(path) + "); a test file's name ends in .tests");
+      say("tamblewick test: error: two games given (" + shown_name(game) + " and " +
+          shown_name(path) + "); a test file's name ends in .tests");
       return EXIT_FILE_PROBLEM;
     }
   }
@@ -336,11 +336,11 @@ int generate_file(const TestArguments& arguments) {
   if (!output.empty()) {
     std::error_code error;
     if (!is_test_file(output)) {
-      say(escaped_name(output) + ": error: a test file's name ends in .tests");
+      say(shown_name(output) + ": error: a test file's name ends in .tests");
       return EXIT_FILE_PROBLEM;
     }
     if (std::filesystem::exists(output, error)) {
-      say(escaped_name(output) +
+      say(shown_name(output) +
           ": error: exists already: --generate writes a new test file and never replaces one");
       return EXIT_FILE_PROBLEM;
     }
@@ -362,9 +362,9 @@ int generate_file(const TestArguments& arguments) {
   } else if (!write_file(output, text, "the threads")) {
     return EXIT_FILE_PROBLEM;
   } else {
-    std::fprintf(stderr, "%s: %zu thread%s for %s\n", escaped_name(output).c_str(),
+    std::fprintf(stderr, "%s: %zu thread%s for %s\n", shown_name(output).c_str(),
                  generated.threads.size(), generated.threads.size() == 1 ? "" : "s",
-                 escaped_name(game_path).c_str());
+                 shown_name(game_path).c_str());
   }
   return 0;
 }

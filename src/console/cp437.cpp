@@ -1,3 +1,4 @@
+// Code page 437: the glyph of every byte, the byte of a typed character, and UTF-8.
 #include "console/cp437.hpp"
 
 #include <array>
@@ -7,7 +8,7 @@ namespace tamblewick {
 namespace {
 
 // The glyph of every byte. Byte 0 shows as a blank; 1 to 31 and 127 show as
-// the pictures the PC displays for them, never as control codes.
+// the pictures code page 437 gives them, never as control codes.
 constexpr std::array<char32_t, 256> GLYPHS{
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
     0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,

@@ -1,3 +1,4 @@
+// Key bytes as the runner's keys: UTF-8, line ends, Backspace, Escape and the arrow sequences.
 #include "console/key_decoding.hpp"
 
 #include <algorithm>

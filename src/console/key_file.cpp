@@ -1,3 +1,4 @@
+// The key file: keys written as bytes that read back as the same keys.
 #include "console/key_file.hpp"
 
 #include "console/cp437.hpp"

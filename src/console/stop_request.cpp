@@ -1,3 +1,4 @@
+// The stop a signal requests, noted in the handler and thrown where the run can act on it.
 #include "console/stop_request.hpp"
 
 #include <csignal>

@@ -25,7 +25,7 @@ void set_stop_check(StopCheck check) noexcept;
 // throws; does nothing when neither asks for the end.
 void check_for_stop();
 
-// Exit code 255 for Ctrl-C, as for Ctrl-Break on the PC; 128 + the number
+// Exit code 255 for Ctrl-C, the runner's code for a break; 128 + the number
 // for the other signals that end a run.
 int exit_code_of_signal(int signal_number) noexcept;
 

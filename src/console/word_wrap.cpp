@@ -1,3 +1,4 @@
+// Game text printed word-wrapped at the window's right edge.
 #include "console/word_wrap.hpp"
 
 namespace tamblewick {

@@ -1,3 +1,4 @@
+// The run: the banner and file name, the load, the introduction and the turn loop.
 #include "driver/driver.hpp"
 
 #include "gamefile/loader.hpp"
@@ -52,14 +53,6 @@ Number max_score_of(const World& world) {
   return total;
 }
 
-void show_introduction(Console& console, const World& world) {
-  end_line(console);
-  end_line(console);
-  print_line(console, world.messages[MESSAGE_INTRODUCTION].view());
-  end_line(console);
-  put_text(console, world.rooms[1].description);
-}
-
 void normalise_direction(Text<40>& command_line) {
   const int direction = direction_with_word(command_line.view());
   if (direction != 0) command_line.assign(std::string_view(&DIRECTIONS[direction - 1].letter, 1));
@@ -87,11 +80,33 @@ void load_game(Console& console, std::string_view file_name, World& world) {
   }
 }
 
-void start_game(Console& console, World& world, std::string_view game_path) {
+namespace {
+
+void show_introduction(Console& console, const World& world) {
+  end_line(console);
+  end_line(console);
+  print_line(console, world.messages[MESSAGE_INTRODUCTION].view());
+  end_line(console);
+  put_text(console, world.rooms[1].description);
+}
+
+// Every run starts in room 1 with nothing scored and no moves made.
+void reset_play(World& world) {
   world.current_room = 1;
   world.score = 0;
   world.max_score = 0;
   world.moves = 0;
+}
+
+void begin_play(Console& console, World& world) {
+  world.max_score = max_score_of(world);
+  show_introduction(console, world);
+}
+
+// Everything before the first turn: the file-name dialogue (unless
+// `game_path` is given), the load, the maximum score and the introduction.
+void start_game(Console& console, World& world, std::string_view game_path) {
+  reset_play(world);
   if (game_path.empty()) {
     const Text<80> name = ask_game_file_name(console);
     load_game(console, name.view(), world);
@@ -99,11 +114,8 @@ void start_game(Console& console, World& world, std::string_view game_path) {
     clear_window(console);
     load_game(console, game_path, world);
   }
-  world.max_score = max_score_of(world);
-  show_introduction(console, world);
+  begin_play(console, world);
 }
-
-namespace {
 
 // The one turn loop: the start, then turns until the run stops, with the
 // observer told after the introduction and after every turn.
@@ -132,12 +144,9 @@ Stop run_game(Console& console, World& world, std::string_view game_path, TurnOb
 
 Stop run_loaded_game(Console& console, World& world, TurnObserver observer) {
   return play_run(console, world, observer, [&] {
-    world.current_room = 1;
-    world.score = 0;
-    world.moves = 0;
+    reset_play(world);
     clear_window(console);
-    world.max_score = max_score_of(world);
-    show_introduction(console, world);
+    begin_play(console, world);
   });
 }
 

@@ -27,10 +27,6 @@ Stop run_game(Console& console, World& world, std::string_view game_path = {},
 // play a game many times load it once.
 Stop run_loaded_game(Console& console, World& world, TurnObserver observer = {});
 
-// Everything before the first turn: the file-name dialogue (unless
-// `game_path` is given), the load, the maximum score and the introduction.
-void start_game(Console& console, World& world, std::string_view game_path);
-
 // Loads the game file for play; a failure is shown on the console as its
 // run-time error line and stops the run.
 void load_game(Console& console, std::string_view file_name, World& world);
@@ -40,8 +36,6 @@ Text<80> ask_game_file_name(Console& console);
 
 // The highest possible score: the sum of the positive action points.
 Number max_score_of(const World& world);
-
-void show_introduction(Console& console, const World& world);
 
 // Reads and answers one command.
 void play_turn(Console& console, World& world);

@@ -1,3 +1,4 @@
+// The three line readers of game files and the number syntax.
 #include "gamefile/line_readers.hpp"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
+// The loader: every field of a game file read by the field table, in file order.
 #include "gamefile/loader.hpp"
 
 #include "gamefile/line_readers.hpp"
 #include "gamefile/text_file.hpp"
-
-#include <string>
+#include "world/file_layout.hpp"
 
 namespace tamblewick {
 
@@ -12,83 +12,49 @@ namespace {
 // Numbers are stored as read, whatever they name: the rules that use a
 // number as a room, item or action test it first (Table::names).
 
-// An integer line of a room; a malformed one is named in the error.
+// One field by its reader; a malformed integer line is named in the error.
 template <bool Observed>
-Number read_exit_field(TextFile& file, int room, int direction, std::string_view of_exit) {
-  try {
-    return read_integer_line<Observed>(file);
-  } catch (RunTimeError& error) {
-    error.field = "room " + std::to_string(room) + ", exit " +
-                  std::string(DIRECTIONS[static_cast<std::size_t>(direction - 1)].word) +
-                  std::string(of_exit);
-    throw;
-  }
-}
+struct FieldReader {
+  TextFile& file;
 
-template <bool Observed>
-void read_room(TextFile& file, int number, Room& room) {
-  room.name = read_text_line<40, Observed>(file);
-  room.description = read_text_line<255, Observed>(file);
-  for (int d = 1; d <= DIRECTION_COUNT; ++d)
-    room.exit[d] = read_exit_field<Observed>(file, number, d, "");
-  for (int d = 1; d <= DIRECTION_COUNT; ++d)
-    room.exit_action[d] = read_exit_field<Observed>(file, number, d, "'s action");
-  for (int d = 1; d <= DIRECTION_COUNT; ++d)
-    room.exit_state[d] = read_exit_field<Observed>(file, number, d, "'s state");
-}
-
-template <bool Observed>
-void read_item(TextFile& file, Item& item) {
-  item.article = read_text_line<20, Observed>(file);
-  item.article.append(' ');
-  item.noun = read_text_line<20, Observed>(file);
-  item.location = read_short_number<Observed>(file);
-  item.carried = false;
-  if (item.location == CARRIED) {
-    item.location = 0;
-    item.carried = true;
+  template <std::size_t N>
+  void operator()(int /*field*/, const FieldName& /*name*/, const FieldInfo& /*info*/,
+                  Text<N>& text) const {
+    text = read_text_line<N, Observed>(file);
   }
-  item.examine_text_done = read_text_line<255, Observed>(file);
-  item.examine_text = read_text_line<255, Observed>(file);
-  item.portable_mark = read_text_line<2, Observed>(file);
-  item.examine_action = read_short_number<Observed>(file);
-}
 
-template <bool Observed>
-void read_action(TextFile& file, Action& action) {
-  action.done = 0;
-  action.command = read_text_line<50, Observed>(file);
-  action.alt_command = read_text_line<50, Observed>(file);
-  action.undo_command = read_text_line<50, Observed>(file);
-  action.room = read_short_number<Observed>(file);
-  action.response = read_text_line<255, Observed>(file);
-  action.room_text = read_text_line<255, Observed>(file);
-  action.room_text_done = read_text_line<255, Observed>(file);
-  action.points = read_short_number<Observed>(file);
-  action.once_mark = read_text_line<50, Observed>(file);
-  for (int j = 1; j <= 8; ++j) {
-    action.place_effect[j] = read_short_number<Observed>(file);
-    action.state_need[j] = read_short_number<Observed>(file);
-    action.place_need[j] = read_short_number<Observed>(file, /*cut_trailing_blank=*/true);
-    action.state_effect[j] = read_short_number<Observed>(file);
+  void operator()(int /*field*/, const FieldName& name, const FieldInfo& info,
+                  Number& number) const {
+    if (info.kind == FieldKind::short_number) {
+      number = read_short_number<Observed>(file, info.cut_trailing_blank);
+      return;
+    }
+    try {
+      number = read_integer_line<Observed>(file);
+    } catch (RunTimeError& error) {
+      error.field.assign({});
+      append_field_words(error.field, name);
+      throw;
+    }
   }
-  action.destination = read_short_number<Observed>(file);
+};
+
+// What the loader sets itself, beyond what the lines give.
+void settle(World& world) {
+  for (Item& item : world.items) {
+    item.article.append(' ');
+    item.carried = item.location == CARRIED;
+    if (item.carried) item.location = 0;
+  }
+  for (Action& action : world.actions) action.done = 0;
 }
 
 // Observed, every reader tells the file's observer what it read; plain,
 // as play reads, they pay nothing for it.
 template <bool Observed>
 void read_game(TextFile& file, World& world) {
-  for (int r = 1; r <= ROOM_COUNT; ++r) read_room<Observed>(file, r, world.rooms[r]);
-  for (Item& item : world.items) read_item<Observed>(file, item);
-  for (Action& action : world.actions) read_action<Observed>(file, action);
-  for (Text<255>& message : world.messages) message = read_text_line<255, Observed>(file);
-  try {
-    world.status_colour = read_integer_line<Observed>(file);
-  } catch (RunTimeError& error) {
-    error.field = "status colour";
-    throw;
-  }
+  for_each_field(world, FieldReader<Observed>{file});
+  settle(world);
 }
 
 }  // namespace

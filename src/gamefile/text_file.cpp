@@ -1,3 +1,4 @@
+// Game files read forwards through a fixed buffer, with the letter-case fallback.
 #include "gamefile/text_file.hpp"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "console/stop_request.hpp"
+#include "gamefile/files.hpp"
 
 namespace tamblewick {
 
@@ -129,6 +131,13 @@ void open_text_file(TextFile& file, std::string_view name) {
   if (file.fd < 0 && errno == ENOENT && may_be_installed(path))
     file.fd = open_matching(installed_games_folder() + '/' + path, name);
   if (file.fd < 0) throw open_error(errno, name);
+  if (is_run_output(file.fd)) {
+    ::close(file.fd);
+    file.fd = -1;
+    RunTimeError error = open_error(EACCES, name);
+    error.reason = "this run writes to it (as the record or the transcript), so it is no game";
+    throw error;
+  }
   struct stat status {};
   file.waits = ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode);
 }

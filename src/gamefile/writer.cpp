@@ -1,3 +1,4 @@
+// The writer: a World back to the lines of a game file, by the field table.
 #include "gamefile/writer.hpp"
 
 #include "world/file_layout.hpp"
@@ -6,60 +7,35 @@ namespace tamblewick {
 
 namespace {
 
-void add(std::vector<std::string>& lines, std::string_view text) {
-  lines.emplace_back(text);
-}
-void add(std::vector<std::string>& lines, Number number) {
-  lines.push_back(std::to_string(number));
-}
+// The value a field has on file, where the loader changes what it reads:
+// articles lose the blank it adds, carried items stand at CARRIED.
+struct LineWriter {
+  const World& world;
+  std::vector<std::string>& lines;
 
-std::string_view article_on_file(const Item& item) {
-  std::string_view article = item.article.view();
-  if (!article.empty() && article.back() == ' ') article.remove_suffix(1);
-  return article;
-}
+  template <std::size_t N>
+  void operator()(int /*field*/, const FieldName& name, const FieldInfo& info,
+                  const Text<N>& text) const {
+    std::string_view value = text.view();
+    const bool article = name.record == Record::item && info.line == item_line::ARTICLE;
+    if (article && !value.empty() && value.back() == ' ') value.remove_suffix(1);
+    lines.emplace_back(value);
+  }
+
+  void operator()(int /*field*/, const FieldName& name, const FieldInfo& info,
+                  const Number& number) const {
+    const bool location = name.record == Record::item && info.line == item_line::LOCATION;
+    const bool carried = location && world.items[name.number].carried;
+    lines.push_back(std::to_string(carried ? CARRIED : number));
+  }
+};
 
 }  // namespace
 
 std::vector<std::string> game_file_lines(const World& world) {
   std::vector<std::string> lines;
   lines.reserve(GAME_FILE_LINES);
-  for (const Room& room : world.rooms) {
-    add(lines, room.name.view());
-    add(lines, room.description.view());
-    for (Number exit : room.exit) add(lines, exit);
-    for (Number action : room.exit_action) add(lines, action);
-    for (Number state : room.exit_state) add(lines, state);
-  }
-  for (const Item& item : world.items) {
-    add(lines, article_on_file(item));
-    add(lines, item.noun.view());
-    add(lines, item.carried ? CARRIED : item.location);
-    add(lines, item.examine_text_done.view());
-    add(lines, item.examine_text.view());
-    add(lines, item.portable_mark.view());
-    add(lines, item.examine_action);
-  }
-  for (const Action& action : world.actions) {
-    add(lines, action.command.view());
-    add(lines, action.alt_command.view());
-    add(lines, action.undo_command.view());
-    add(lines, action.room);
-    add(lines, action.response.view());
-    add(lines, action.room_text.view());
-    add(lines, action.room_text_done.view());
-    add(lines, action.points);
-    add(lines, action.once_mark.view());
-    for (int j = 1; j <= 8; ++j) {
-      add(lines, action.place_effect[j]);
-      add(lines, action.state_need[j]);
-      add(lines, action.place_need[j]);
-      add(lines, action.state_effect[j]);
-    }
-    add(lines, action.destination);
-  }
-  for (const Text<255>& message : world.messages) add(lines, message.view());
-  add(lines, world.status_colour);
+  for_each_field(world, LineWriter{world, lines});
   return lines;
 }
 

@@ -1,3 +1,4 @@
+// Headless play: keys from a byte stream, finished rows as lines, signals that end the run.
 #include "headless/headless.hpp"
 
 #include <poll.h>
@@ -73,7 +74,7 @@ Key next_decoded_key(ByteKeys& keys) {
       continue;
     }
     keys.position += key.length;
-    if (key.key != KEY_NONE) return key.key;  // else nothing on the PC shows it
+    if (key.key != KEY_NONE) return key.key;  // else a character code page 437 cannot show
   }
 }
 

@@ -31,9 +31,9 @@ struct ByteKeys {
 
 Keyboard byte_keyboard(ByteKeys& keys);
 
-// Makes Ctrl-C (SIGINT) end a headless run with exit code 255, as
-// Ctrl-Break does on the PC, and SIGTERM, SIGHUP (unless ignored) and
-// SIGQUIT with 128 + the signal's number, wherever the run waits.
+// Makes Ctrl-C (SIGINT) end a headless run with exit code 255, and
+// SIGTERM, SIGHUP (unless ignored) and SIGQUIT with 128 + the signal's
+// number, wherever the run waits.
 void stop_on_signals();
 
 // Writes each finished row as a line, to standard output, a transcript or

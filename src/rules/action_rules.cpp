@@ -1,3 +1,4 @@
+// The game's actions: matching a command, testing needs, doing effects and triggers.
 #include "rules/action_rules.hpp"
 
 #include "rules/game_end.hpp"

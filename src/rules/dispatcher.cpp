@@ -1,3 +1,4 @@
+// The built-in commands, tried before the game's actions, and the quit question.
 #include "rules/dispatcher.hpp"
 
 #include "rules/examine.hpp"

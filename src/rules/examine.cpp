@@ -1,3 +1,4 @@
+// Examine: the description of an item at hand, or the other text once its action is done.
 #include "rules/examine.hpp"
 
 #include "rules/item_terms.hpp"

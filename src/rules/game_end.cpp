@@ -1,3 +1,4 @@
+// The end of a won game: the last text, the score and the closing key.
 #include "rules/game_end.hpp"
 
 #include "rules/status_bar.hpp"

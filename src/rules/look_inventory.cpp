@@ -1,3 +1,4 @@
+// Look and inventory: the room's description, the items here and the items carried.
 #include "rules/look_inventory.hpp"
 
 #include "console/word_wrap.hpp"

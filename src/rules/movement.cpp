@@ -1,3 +1,4 @@
+// Movement: taking an exit, opened or closed by an action's done flag.
 #include "rules/movement.hpp"
 
 namespace tamblewick {

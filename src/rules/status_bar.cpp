@@ -1,3 +1,4 @@
+// The status bar (room, score, moves) and the command prompt below it.
 #include "rules/status_bar.hpp"
 
 #include <charconv>

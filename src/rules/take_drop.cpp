@@ -1,3 +1,4 @@
+// Take and drop: one item by name, or all of them.
 #include "rules/take_drop.hpp"
 
 #include "rules/item_terms.hpp"

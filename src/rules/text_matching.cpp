@@ -1,3 +1,4 @@
+// Text matching: whether a command holds a phrase, and where.
 #include "rules/text_matching.hpp"
 
 #include <string_view>

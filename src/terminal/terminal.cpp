@@ -1,3 +1,4 @@
+// The full-screen front end: ncurses output of the cells that changed, keys read with poll().
 #include "terminal/terminal.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The checker: what the loader does silently and the game's pitfalls, field by field.
 #include "tools/checker.hpp"
 
 #include <algorithm>
@@ -532,34 +533,43 @@ CheckedFile check_file(std::string_view path) {
   return checked;
 }
 
+namespace {
+
+// The record's own text, which a label shows after its number.
+std::string_view record_text(const World& world, const FieldName& name) {
+  switch (name.record) {
+    case Record::room:
+      return world.rooms[name.number].name.view();
+    case Record::item:
+      return world.items[name.number].noun.view();
+    case Record::action:
+      return world.actions[name.number].command.view();
+    case Record::message:
+      return MESSAGE_ROLES[static_cast<std::size_t>(name.number - 1)].substr(4);
+    case Record::status_colour:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+long field_line(const CheckedFile& checked, int field) {
+  if (field <= 0 || field > GAME_FILE_LINES) return 0;
+  const long line = checked.field_lines[static_cast<std::size_t>(field)];
+  return line > 0 ? line : field;
+}
+
 std::string field_label(const World& world, int field) {
   if (field <= 0 || field > GAME_FILE_LINES) return "the file";
   const FieldName name = field_name(field);
   std::string label;
-  const auto called = [&](std::string_view kind, std::string_view text) {
-    label = std::string(kind) + " " + number_text(name.number);
-    if (!text.empty()) label += " (" + std::string(text) + ")";
-  };
-  switch (name.record) {
-    case Record::room:
-      called("room", world.rooms[name.number].name.view());
-      break;
-    case Record::item:
-      called("item", world.items[name.number].noun.view());
-      break;
-    case Record::action:
-      called("action", world.actions[name.number].command.view());
-      break;
-    case Record::message:
-      return "message " + number_text(name.number) + " (" +
-             std::string(MESSAGE_ROLES[name.number - 1].substr(4)) + ")";
-    case Record::status_colour:
-      return "the status colour";
-  }
-  label += ", " + std::string(name.field);
-  if (name.index != 0) {
-    label += name.record == Record::room ? " " + std::string(direction_word(name.index))
-                                         : " " + number_text(name.index);
+  field_words::append_record(label, name);
+  const std::string_view text = record_text(world, name);
+  if (!text.empty()) label += " (" + std::string(text) + ")";
+  if (field_words::has_field_part(name)) {
+    label += ", ";
+    field_words::append_field(label, name);
   }
   return label;
 }
@@ -568,47 +578,23 @@ std::string quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
-std::string shown_text(std::string_view game_text) {
-  return cp437_to_utf8(game_text);
-}
-
-std::string escaped_name(std::string_view name) {
-  std::string escaped;
-  for (char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte != 127) {
-      escaped += c;
-      continue;
-    }
-    char code[8];
-    std::snprintf(code, sizeof code, "\\x%02X", byte);
-    escaped += code;
-  }
-  return escaped;
-}
-
 std::string finding_line(std::string_view file, long line, const Finding& finding,
                          std::string_view label) {
-  std::string text = escaped_name(file);
-  if (line > 0) text += ":" + number_text(line);
-  text += finding.severity == Severity::error ? ": error: " : ": warning: ";
-  text += shown_text(label) + ": " + shown_text(finding.what);
-  return text;
+  const MessageKind kind =
+      finding.severity == Severity::error ? MessageKind::error : MessageKind::warning;
+  return message_line({file, line}, kind, shown_text(label) + ": " + shown_text(finding.what));
 }
 
 std::string load_failure_line(std::string_view file, const RunTimeError& error) {
-  std::string text = escaped_name(file);
-  if (error.file_line > 0) text += ":" + number_text(error.file_line);
-  text += ": error: ";
-  if (!error.field.empty()) text += std::string(error.field.view()) + ": ";
-  text += error_reason(error) + " (" + std::string(error.line().view()) + ")";
-  return text;
+  std::string what;
+  if (!error.field.empty()) what = std::string(error.field.view()) + ": ";
+  what += error_reason(error) + " (" + std::string(error.line().view()) + ")";
+  return message_line({file, error.file_line}, MessageKind::error, what);
 }
 
 std::string count_line(std::string_view file, int errors, int warnings) {
-  return escaped_name(file) + ": " + number_text(errors) +
-         (errors == 1 ? " error, " : " errors, ") + number_text(warnings) +
-         (warnings == 1 ? " warning" : " warnings");
+  return shown_name(file) + ": " + number_text(errors) + (errors == 1 ? " error, " : " errors, ") +
+         number_text(warnings) + (warnings == 1 ? " warning" : " warnings");
 }
 
 }  // namespace tamblewick

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/run_time_error.hpp"
+#include "gamefile/report.hpp"
 #include "world/file_layout.hpp"
 #include "world/world.hpp"
 
@@ -18,6 +19,14 @@ namespace tamblewick {
 // taken, a number that stops the load); warnings are what the runner does
 // without a word and the pitfalls that are easy to fall into.
 enum class Severity { warning, error };
+
+// The ids a game's source gives its records, by number; empty for a
+// record the source does not list (or a game read from its file).
+struct RecordIds {
+  std::array<std::string, ROOM_COUNT + 1> rooms;
+  std::array<std::string, ITEM_COUNT + 1> items;
+  std::array<std::string, ACTION_COUNT + 1> actions;
+};
 
 struct Finding {
   Severity severity = Severity::warning;
@@ -36,6 +45,12 @@ struct CheckedFile {
   int errors = 0;
   int warnings = 0;
 };
+
+// The line of the file a field stands on, for FILE:LINE in findings: where
+// it was read from (after the end of the data, the last line), or its usual
+// line (field_name's order) when a malformed number stopped the load first. An action's record
+// begins at field_line(checked, action_field(a, action_line::COMMAND)).
+long field_line(const CheckedFile& checked, int field);
 
 // Reads the file once, forwards, in bounded memory, through the loader
 // itself, and checks the game it loaded.
@@ -66,11 +81,5 @@ std::string count_line(std::string_view file, int errors, int warnings);
 
 // The text between double quotes, as it stands.
 std::string quoted(std::string_view text);
-
-// Game text made fit for a terminal: each byte as its code page 437 glyph in UTF-8.
-std::string shown_text(std::string_view game_text);
-// A name the user gave (a path, source text in UTF-8) with control codes
-// written as \xNN.
-std::string escaped_name(std::string_view name);
 
 }  // namespace tamblewick

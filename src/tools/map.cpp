@@ -11,7 +11,8 @@
 #include <cstring>
 #include <set>
 
-#include "console/cp437.hpp"
+#include "gamefile/files.hpp"
+#include "gamefile/report.hpp"
 #include "tools/checker.hpp"
 
 extern char** environ;
@@ -160,30 +161,35 @@ struct MapWriter {
   }
 };
 
-}  // namespace
-
-std::string dot_text(std::string_view text) {
+// UTF-8 text as the inside of a quoted DOT string.
+std::string dot_escaped(std::string_view utf8) {
   std::string out;
-  for (char c : text) {
-    const char32_t glyph = cp437_glyph(static_cast<std::uint8_t>(c));
-    if (glyph == U'"') {
+  for (char c : utf8) {
+    if (c == '"') {
       out += "\\\"";
-    } else if (glyph == U'\\') {
+    } else if (c == '\\') {
       out += "\\\\";
-    } else if (glyph == U'&') {
+    } else if (c == '&') {
       out += "&amp;";  // Graphviz reads &...; as a character entity
     } else {
-      char utf8[4];
-      out.append(utf8, append_utf8(glyph, utf8));
+      out += c;
     }
   }
   return out;
 }
 
+}  // namespace
+
+std::string dot_text(std::string_view text) {
+  return dot_escaped(shown_text(text));
+}
+
 std::string map_dot(const World& game, std::string_view title) {
   MapWriter writer{game, {}};
-  writer.out = "digraph " + quoted(dot_text(title)) + " {\n";
-  writer.line("graph [fontname=\"Helvetica\", label=" + quoted(dot_text(title)) + ", labelloc=t]");
+  // The title is a file's name, in UTF-8, not a game's text.
+  const std::string shown_title = dot_escaped(shown_name(title));
+  writer.out = "digraph " + quoted(shown_title) + " {\n";
+  writer.line("graph [fontname=\"Helvetica\", label=" + quoted(shown_title) + ", labelloc=t]");
   writer.line("node [shape=box, style=rounded, fontname=\"Helvetica\"]");
   writer.line("edge [fontname=\"Helvetica\", fontsize=10]");
   writer.rooms();
@@ -195,7 +201,7 @@ std::string map_dot(const World& game, std::string_view title) {
 
 std::string render_svg(const std::string& dot, int out_fd) {
   int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return std::strerror(errno);
+  if (::pipe(pipe_fds) != 0) return cannot("run Graphviz's dot", errno);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
@@ -210,21 +216,14 @@ std::string render_svg(const std::string& dot, int out_fd) {
   ::close(pipe_fds[0]);
   if (spawned != 0) {
     ::close(pipe_fds[1]);
-    return "cannot run Graphviz's dot (install the graphviz package): " +
-           std::string(std::strerror(spawned));
+    return cannot("run Graphviz's dot (install the graphviz package)", spawned);
   }
   // A dot that stops reading early must not end this process.
   struct sigaction ignore {
   }, before{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &before);
-  std::size_t written = 0;
-  while (written < dot.size()) {
-    const ssize_t n = ::write(pipe_fds[1], dot.data() + written, dot.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
+  write_all(pipe_fds[1], dot);  // dot's exit status says whether it got the graph
   ::close(pipe_fds[1]);
   ::sigaction(SIGPIPE, &before, nullptr);
   int status = 0;

@@ -5,24 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/state_space.hpp"
 #include "world/world.hpp"
 
 namespace tamblewick {
 
-// A breadth-first search over a game's states, played through the runner's
-// own turn code: each state is put into a World, one command is typed on a
-// console whose keyboard is held in memory, play_turn answers it, and the
-// World it leaves is the next state. A state is what the rules read and
-// change between commands: the room, each item's place and carried flag,
-// each action's done flag and, when the search asks for the full score, the
-// score. The move count is no part of it.
-
-struct SearchProgress {
-  int depth = 0;  // commands from the start of the states being expanded
-  std::uint64_t states = 0;
-  std::uint64_t transitions = 0;
-  double seconds = 0;
-};
+// The solver: the shortest winning walkthrough of a game, found by a
+// breadth-first search over its states (state_space.hpp), and where the game
+// can no longer be won. What it reports is replayed through the runner.
 
 struct SolveOptions {
   bool full_score = false;       // a win counts only with the game's maximum score
@@ -64,10 +54,10 @@ struct SolveResult {
   bool full_score_reached = false;
   std::uint64_t states = 0;
   std::uint64_t transitions = 0;
-  int depth = 0;  // the deepest level of states stored
+  int depth = 0;  // commands from the start of the deepest states searched
   double seconds = 0;
   unsigned threads = 1;
-  int state_bytes = 0;  // bytes of one stored state
+  int state_bytes = 0;  // bytes of one stored state and how it was reached
   // With dead_ends, after a complete search.
   bool dead_ends_found = false;
   std::uint64_t lost_states = 0;

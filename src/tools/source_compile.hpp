@@ -29,6 +29,7 @@ struct CompiledSource {
   std::vector<std::string> lines;
   std::array<SourcePlace, GAME_FILE_LINES + 1> origin{};
   std::vector<SourceMessage> messages;
+  RecordIds ids;  // the id of each record the source lists
   bool failed() const { return lines.empty(); }
 };
 

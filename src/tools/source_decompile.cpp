@@ -1,3 +1,4 @@
+// The decompiler: a loaded game back to a TOML source that compiles to the same file.
 #include "tools/source_decompile.hpp"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "console/cp437.hpp"
 #include "tools/checker.hpp"
 #include "tools/source_compile.hpp"
+#include "tools/source_vocabulary.hpp"
 #include "world/file_layout.hpp"
 
 namespace tamblewick {
@@ -16,11 +18,7 @@ namespace {
 
 // The ids the source gives the records it lists; empty for a record left
 // out because it is empty.
-struct Ids {
-  std::array<std::string, ROOM_COUNT + 1> rooms;
-  std::array<std::string, ITEM_COUNT + 1> items;
-  std::array<std::string, ACTION_COUNT + 1> actions;
-};
+using Ids = RecordIds;
 
 std::string make_id(std::string_view text, std::string_view kind, int number,
                     std::set<std::string>& taken) {
@@ -44,7 +42,7 @@ std::string make_id(std::string_view text, std::string_view kind, int number,
   while (!id.empty() && id.back() == '_') id.pop_back();
   if (id.empty()) id = std::string(kind) + "_" + std::to_string(number);
   if (id[0] >= '0' && id[0] <= '9') id = std::string(kind) + "_" + id;
-  if (kind == "room" && (id == "carried" || id == "nowhere" || id == "any")) id += "_room";
+  if (kind == "room" && source::is_place_word(id)) id += "_room";
   std::string unique = id;
   for (int n = 2; !taken.insert(unique).second; ++n) unique = id + "_" + std::to_string(n);
   return unique;
@@ -145,7 +143,7 @@ std::string shown_text_value(std::string_view text) {
     if (lay_out(words) == text) return string_of(words);
   }
   if (lay_out(text) == text) return string_of(text);
-  return "{ exact = " + string_of(text) + " }";
+  return "{ " + std::string(source::EXACT) + " = " + string_of(text) + " }";
 }
 
 std::string number_text(Number n) {
@@ -173,6 +171,21 @@ struct Writer {
     if (n != 0) strays.push_back(std::string(kind) + " " + number_text(n));
     return number_text(n);
   }
+  static std::string entry(std::string_view key, const std::string& value) {
+    return std::string(key) + " = " + value;
+  }
+
+  // A mark as `flag = true` for the marked one, nothing for the default,
+  // and as itself for any other.
+  void mark(std::string_view flag, std::string_view mark_key, std::string_view marked,
+            std::string_view unmarked, std::string_view value) {
+    if (value == marked) {
+      line(flag, "true");
+    } else if (value != unmarked) {
+      line(mark_key, string_of(value));
+    }
+  }
+
   void text(std::string_view key, std::string_view value) {
     if (!value.empty()) line(key, string_of(value));
   }
@@ -193,8 +206,8 @@ struct Writer {
                                                                : stray("action", n);
   }
   std::string location(Number n) const {
-    if (n == CARRIED) return "\"carried\"";
-    if (n == 0) return "\"nowhere\"";
+    if (n == CARRIED) return string_of(source::CARRIED_WORD);
+    if (n == 0) return string_of(source::NOWHERE_WORD);
     return room_ref(n);
   }
   static std::string done_value(Number n) {
@@ -260,12 +273,12 @@ struct Writer {
     const bool named = World::Actions::names(when) && !ids.actions[when].empty();
     if (named && pairs(
                      numbers, 3, 3, true, [&](Number n) { return location(n); }, places)) {
-      std::string value =
-          "{ when = " + string_of(ids.actions[when]) + ", done = " + done_value(numbers[2]);
-      if (places != "{}") value += ", places = " + places;
-      line("trigger", value + " }");
+      std::string value = "{ " + std::string(source::WHEN) + " = " + string_of(ids.actions[when]) +
+                          ", " + std::string(source::DONE) + " = " + done_value(numbers[2]);
+      if (places != "{}") value += ", " + std::string(source::PLACES) + " = " + places;
+      line(source::TRIGGER, value + " }");
     } else {
-      raw("state_effect", numbers);
+      raw(source::STATE_EFFECT, numbers);
     }
   }
 
@@ -281,14 +294,17 @@ struct Writer {
       if (gate == 0 && state == 0) {
         written += room_ref(to);
       } else if (named_gate && (state == 0 || state == 1)) {
-        written += "{ to = " + room_ref(to) + (state == 1 ? ", open_when = " : ", closed_when = ") +
-                   string_of(ids.actions[gate]) + " }";
+        written += "{ " + entry(source::TO, room_ref(to)) + ", " +
+                   entry(state == 1 ? source::OPEN_WHEN : source::CLOSED_WHEN,
+                         string_of(ids.actions[gate])) +
+                   " }";
       } else {
-        written += "{ to = " + room_ref(to) + ", gate = " + action_ref(gate) +
-                   ", gate_state = " + number_text(state) + " }";
+        written += "{ " + entry(source::TO, room_ref(to)) + ", " +
+                   entry(source::GATE, action_ref(gate)) + ", " +
+                   entry(source::GATE_STATE, number_text(state)) + " }";
       }
     }
-    if (!written.empty()) line("exits", "{ " + written + " }");
+    if (!written.empty()) line(source::EXITS, "{ " + written + " }");
   }
 
   // A record's heading, and its slot when the order alone would not give
@@ -297,16 +313,16 @@ struct Writer {
                const std::string& id) {
     out += "\n[[" + std::string(table) + "]]  # " + std::string(kind) + " " +
            std::to_string(number) + "\n";
-    line("id", string_of(id));
-    if (number != ++listed) line("slot", std::to_string(number));
+    line(source::ID, string_of(id));
+    if (number != ++listed) line(source::SLOT, std::to_string(number));
   }
 
   void game() {
-    out += "[game]\n";
-    line("status_colour", number_text(world.status_colour));
-    constexpr std::array<std::string_view, MESSAGE_COUNT> keys{"intro", "ending", "cannot_take",
-                                                               "cannot_examine", "not_understood"};
-    for (int m = 1; m <= MESSAGE_COUNT; ++m) shown(keys[m - 1], world.messages[m].view());
+    out += "[" + std::string(source::GAME) + "]\n";
+    line(source::STATUS_COLOUR, number_text(world.status_colour));
+    for (int m = 1; m <= MESSAGE_COUNT; ++m) {
+      shown(source::MESSAGE_KEYS[static_cast<std::size_t>(m - 1)], world.messages[m].view());
+    }
   }
 
   void rooms() {
@@ -315,9 +331,9 @@ struct Writer {
     for (int r = 1; r <= ROOM_COUNT; ++r) {
       if (ids.rooms[r].empty()) continue;
       const Room& room = world.rooms[r];
-      heading("rooms", "room", r, listed, ids.rooms[r]);
-      text("name", room.name.view());
-      shown("description", room.description.view());
+      heading(source::ROOMS, "room", r, listed, ids.rooms[r]);
+      text(source::NAME, room.name.view());
+      shown(source::DESCRIPTION, room.description.view());
       exits(room);
     }
   }
@@ -328,24 +344,21 @@ struct Writer {
     for (int i = 1; i <= ITEM_COUNT; ++i) {
       if (ids.items[i].empty()) continue;
       const Item& item = world.items[i];
-      heading("items", "item", i, listed, ids.items[i]);
+      heading(source::ITEMS, "item", i, listed, ids.items[i]);
       std::string_view article = item.article.view();
       if (!article.empty() && article.back() == ' ') article.remove_suffix(1);
-      text("article", article);
-      text("noun", item.noun.view());
+      text(source::ARTICLE, article);
+      text(source::NOUN, item.noun.view());
       if (item.carried) {
-        line("at", "\"carried\"");
+        line(source::AT, location(CARRIED));
       } else if (item.location != 0) {
-        line("at", location(item.location));
+        line(source::AT, location(item.location));
       }
-      if (item.portable_mark == "D") {
-        line("portable", "true");
-      } else if (item.portable_mark != "F") {
-        line("portable_mark", string_of(item.portable_mark.view()));
-      }
-      shown("examine", item.examine_text.view());
-      shown("examine_done", item.examine_text_done.view());
-      if (item.examine_action != 0) line("examine_after", action_ref(item.examine_action));
+      mark(source::PORTABLE, source::PORTABLE_MARK_KEY, source::PORTABLE_MARK, source::FIXED_MARK,
+           item.portable_mark.view());
+      shown(source::EXAMINE, item.examine_text.view());
+      shown(source::EXAMINE_DONE, item.examine_text_done.view());
+      if (item.examine_action != 0) line(source::EXAMINE_AFTER, action_ref(item.examine_action));
     }
   }
 
@@ -355,29 +368,26 @@ struct Writer {
     for (int a = 1; a <= ACTION_COUNT; ++a) {
       if (ids.actions[a].empty()) continue;
       const Action& action = world.actions[a];
-      heading("actions", "action", a, listed, ids.actions[a]);
-      text("command", action.command.view());
-      text("alt_command", action.alt_command.view());
-      text("undo_command", action.undo_command.view());
-      if (action.room == CARRIED) {
-        line("room", "\"any\"");
+      heading(source::ACTIONS, "action", a, listed, ids.actions[a]);
+      text(source::COMMAND, action.command.view());
+      text(source::ALT_COMMAND, action.alt_command.view());
+      text(source::UNDO_COMMAND, action.undo_command.view());
+      if (action.room == ANY_ROOM) {
+        line(source::ROOM, string_of(source::ANY_ROOM_WORD));
       } else if (action.room != 0) {
-        line("room", room_ref(action.room));
+        line(source::ROOM, room_ref(action.room));
       }
-      shown("response", action.response.view());
-      shown("room_text", action.room_text.view());
-      shown("room_text_done", action.room_text_done.view());
-      if (action.points != 0) line("points", number_text(action.points));
-      if (action.once_mark == "N") {
-        line("once", "true");
-      } else if (action.once_mark != "Y") {
-        line("once_mark", string_of(action.once_mark.view()));
-      }
-      column("places", "place_effect", action.place_effect, 4, true);
-      column("needs_items", "place_need", action.place_need, 4, true);
-      column("needs_done", "state_need", action.state_need, 3, false);
+      shown(source::RESPONSE, action.response.view());
+      shown(source::ROOM_TEXT, action.room_text.view());
+      shown(source::ROOM_TEXT_DONE, action.room_text_done.view());
+      if (action.points != 0) line(source::POINTS, number_text(action.points));
+      mark(source::ONCE, source::ONCE_MARK_KEY, source::ONCE_MARK, source::REPEATABLE_MARK,
+           action.once_mark.view());
+      column(source::PLACES, source::PLACE_EFFECT, action.place_effect, 4, true);
+      column(source::NEEDS_ITEMS, source::PLACE_NEED, action.place_need, 4, true);
+      column(source::NEEDS_DONE, source::STATE_NEED, action.state_need, 3, false);
       trigger(action.state_effect);
-      if (action.destination != 0) line("destination", room_ref(action.destination));
+      if (action.destination != 0) line(source::DESTINATION, room_ref(action.destination));
     }
   }
 };
@@ -386,7 +396,7 @@ struct Writer {
 
 std::string decompile_game(const World& world, std::string_view file_name) {
   Writer writer{world, make_ids(world), {}, {}};
-  writer.out = "# The source of " + escaped_name(file_name) +
+  writer.out = "# The source of " + shown_name(file_name) +
                ", written by tamblewick decompile.\n"
                "# `tamblewick compile` turns it back into a game file; docs/source-format.md\n"
                "# tells every key. Records are numbered in the order they stand here, or by\n"

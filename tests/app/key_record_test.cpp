@@ -169,7 +169,7 @@ TEST(KeyRecord, TheSameFileResumesAndGoesOnWhereTheGameWasQuit) {
   const auto resumed = run_program({"--screen", "--replay", save, "--record", save, game}, "hop\n");
   EXPECT_EQ(resumed.exit_code, 100);
   EXPECT_EQ(read_file(save), "jump\r\nlook\r\nhop\r\n");
-  EXPECT_NE(resumed.err.find(save + ": its move 3 ends the game"), std::string::npos)
+  EXPECT_NE(resumed.err.find(save + ": note: its move 3 ends the game"), std::string::npos)
       << resumed.err;
   EXPECT_NE(resumed.err.find("the rest was cut from the file"), std::string::npos);
   const auto in_one_go = run_program({"--screen", game}, "jump\nlook\nhop\n");
@@ -195,18 +195,19 @@ TEST(KeyRecord, FilesThatCannotBeUsedAreRefusedBeforeTheGameStarts) {
   const std::string unwritable = (dir.path / "no" / "such" / "folder.keys").string();
   for (const auto& [option, path, says] :
        std::vector<std::tuple<std::string, std::string, std::string>>{
-           {"--replay", missing, missing + ": cannot read the keys to replay: no such file"},
+           {"--replay", missing, missing + ": error: cannot read the keys to replay: no such file"},
            {"--replay", dir.path.string(),
-            dir.path.string() + ": cannot read the keys to replay: is a folder"},
-           {"--replay", "/dev/zero", "/dev/zero: cannot read the keys to replay: file too large"},
-           {"--record", unwritable, unwritable + ": cannot write the record: no such file"},
+            dir.path.string() + ": error: cannot read the keys to replay: is a folder"},
+           {"--replay", "/dev/zero",
+            "/dev/zero: error: cannot read the keys to replay: file too large"},
+           {"--record", unwritable, unwritable + ": error: cannot write the record: no such file"},
            {"--record", dir.path.string(),
-            dir.path.string() + ": cannot write the record: is a folder"},
-           {"--record", game, game + ": the record cannot be the game file"}}) {
+            dir.path.string() + ": error: cannot write the record: is a folder"},
+           {"--record", game, game + ": error: the record cannot be the game file"}}) {
     const auto result = run_program({option, path, game}, "look\n");
     EXPECT_EQ(result.exit_code, 2) << option << " " << path;
     EXPECT_EQ(result.out, "") << option << " " << path;
-    EXPECT_EQ(result.err.rfind("tamblewick: " + says, 0), 0u) << result.err;
+    EXPECT_EQ(result.err.rfind(says, 0), 0u) << result.err;
   }
   EXPECT_EQ(read_file(game), winnable_game());
 }
@@ -217,9 +218,8 @@ TEST(KeyRecord, AKeyThatCannotBeWrittenStopsTheRunAsABrokenOutputDoes) {
   const auto result = run_program({"--record", "/dev/full", game}, "look\nlook\n");
   EXPECT_EQ(result.exit_code, 101);
   EXPECT_EQ(result.out.find(">> look"), std::string::npos) << "the key was played unrecorded";
-  EXPECT_NE(
-      result.err.find("tamblewick: /dev/full: cannot write the record: no space left on device"),
-      std::string::npos)
+  EXPECT_NE(result.err.find("/dev/full: error: cannot write the record: no space left on device"),
+            std::string::npos)
       << result.err;
 }
 

@@ -8,6 +8,7 @@
 
 #include "gamefile/writer.hpp"
 #include "support/session.hpp"
+#include "support/shell.hpp"
 
 namespace tamblewick {
 namespace {
@@ -48,7 +49,7 @@ TEST(Program, ScreenModePrintsTheFinalScreenAndExitsWithTheRunsCode) {
   EXPECT_EQ(rows[11], "Runtime error 100 at 0003:0010.");
   EXPECT_EQ(result.err,
             "Runtime error 100 at 0003:0010.\n"
-            "tamblewick: the keys ran out while a command was awaited\n");
+            "tamblewick: error: the keys ran out while a command was awaited\n");
 }
 
 TEST(Program, StreamModePrintsRowsAsTheyAreFinishedAndATranscriptGetsTheSame) {
@@ -110,76 +111,71 @@ void PrintTo(const ShellCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-// Waits for the runner in the background ($pid) to reach the given point,
-// so that the signal sent next finds it there.
-constexpr const char* WAIT_FOR =
-    R"(wait_until() { i=0; until eval "$1"; do i=$((i+1)); [ $i -lt 500 ] || return 1; sleep 0.01; done; }
-)";
-
 const ShellCase SHELL_CASES[] = {
     // Run-time errors, in words too.
     {"missing game", "\"$T\" NONE.QAV </dev/null", 2,
-     "Runtime error 002 at 0002:0010.\ntamblewick: NONE.QAV: no such file\n"},
+     "Runtime error 002 at 0002:0010.\nNONE.QAV: error: no such file\n"},
     {"a folder", "mkdir demo; \"$T\" demo </dev/null", 21,
-     "Runtime error 021 at 0002:0020.\ntamblewick: demo: is a folder\n"},
+     "Runtime error 021 at 0002:0020.\ndemo: error: is a folder\n"},
     {"malformed number", "\"$T\" BAD.QAV </dev/null", 106,
      "Runtime error 106 at 0002:0030.\n"
-     "tamblewick: BAD.QAV line 3 (room 1, exit north): \"xyz\" is not a number\n"},
+     "BAD.QAV:3: error: room 1, exit north: \"xyz\" is not a number\n"},
     {"keys ran out at a command", "printf 'jump\\r' | \"$T\" GAME.QAV >/dev/null", 100,
      "Runtime error 100 at 0003:0010.\n"
-     "tamblewick: the keys ran out while a command was awaited\n"},
+     "tamblewick: error: the keys ran out while a command was awaited\n"},
     {"keys ran out at the file name", "\"$T\" </dev/null >/dev/null", 100,
      "Runtime error 100 at 0003:0010.\n"
-     "tamblewick: the keys ran out while the file name was awaited\n"},
+     "tamblewick: error: the keys ran out while the file name was awaited\n"},
     {"two files in other letter cases",
      ": >demo.qav; : >DEMO.QAV; \"$T\" Demo.QAV </dev/null >/dev/null", 2,
      "Runtime error 002 at 0002:0010.\n"
-     "tamblewick: Demo.QAV: both DEMO.QAV and demo.qav match; type the name exactly\n"},
+     "Demo.QAV: error: both DEMO.QAV and demo.qav match; type the name exactly\n"},
     {"a typed name holding NUL", "printf 'GAME\\000\\r' | \"$T\" >/dev/null", 2,
-     "Runtime error 002 at 0002:0010.\ntamblewick: GAME\\0.QAV: no such file\n"},
+     "Runtime error 002 at 0002:0010.\nGAME\\0.QAV: error: no such file\n"},
 
     // Output that fails is reported, in every mode.
     {"standard output full after a quit", "printf 'q\\ry\\r' | \"$T\" GAME.QAV >/dev/full", 101,
-     "Runtime error 101 at 0003:0020.\ntamblewick: standard output: no space left on device\n"},
+     "Runtime error 101 at 0003:0020.\nstandard output: error: cannot write: no space left on "
+     "device\n"},
     {"final screen to a full device", "printf 'q\\ry\\r' | \"$T\" --screen GAME.QAV >/dev/full",
      101,
-     "Runtime error 101 at 0003:0020.\ntamblewick: standard output: no space left on device\n"},
+     "Runtime error 101 at 0003:0020.\nstandard output: error: cannot write: no space left on "
+     "device\n"},
     {"transcript on a full device",
      "printf 'q\\ry\\r' | \"$T\" --transcript /dev/full GAME.QAV >/dev/null", 101,
-     "Runtime error 101 at 0003:0020.\ntamblewick: /dev/full: no space left on device\n"},
+     "Runtime error 101 at 0003:0020.\n/dev/full: error: cannot write: no space left on device\n"},
     {"standard output closed", "printf 'q\\ry\\r' | \"$T\" --transcript t.txt GAME.QAV >&-", 0, "",
      "[ \"$(grep -c Welcome t.txt)\" = 1 ] && echo ok"},
     {"standard input closed", "\"$T\" GAME.QAV <&- >/dev/null", 100,
      "Runtime error 100 at 0003:0010.\n"
-     "tamblewick: the keys ran out while a command was awaited\n"},
+     "tamblewick: error: the keys ran out while a command was awaited\n"},
 
     // The transcript never destroys a file.
     {"transcript that cannot be opened", "\"$T\" --transcript no/t.txt GAME.QAV </dev/null", 2,
-     "tamblewick: no/t.txt: cannot open the transcript: no such file\n"},
+     "no/t.txt: error: cannot write the transcript: no such file\n"},
     {"transcript is the game",
      "cp GAME.QAV saved; \"$T\" --transcript GAME.QAV GAME.QAV </dev/null", 2,
-     "tamblewick: GAME.QAV: the transcript cannot be the game file\n",
+     "GAME.QAV: error: the transcript cannot be the game file\n",
      "cmp -s GAME.QAV saved && echo ok"},
     {"transcript is the game through a link",
      "cp GAME.QAV saved; ln -s GAME.QAV link; \"$T\" --transcript link ./GAME.QAV </dev/null", 2,
-     "tamblewick: link: the transcript cannot be the game file\n",
-     "cmp -s GAME.QAV saved && echo ok"},
+     "link: error: the transcript cannot be the game file\n", "cmp -s GAME.QAV saved && echo ok"},
     {"transcript is appended to",
      "echo earlier >t.txt; printf 'q\\ry\\r' | \"$T\" --transcript t.txt GAME.QAV >/dev/null", 0,
      "", "[ \"$(head -1 t.txt)\" = earlier ] && grep -q Welcome t.txt && echo ok"},
     {"a failed load leaves the transcript",
      "echo earlier >t.txt; \"$T\" --transcript t.txt NONE.QAV </dev/null >/dev/null", 2,
-     "Runtime error 002 at 0002:0010.\ntamblewick: NONE.QAV: no such file\n",
+     "Runtime error 002 at 0002:0010.\nNONE.QAV: error: no such file\n",
      "[ \"$(head -1 t.txt)\" = earlier ] && echo ok"},
 
     // Signals end a run at once wherever it waits.
     {"Ctrl-C at a command",
      "mkfifo keys; \"$T\" GAME.QAV <keys >out & pid=$!; exec 4>keys; "
-     "wait_until 'grep -q \"moves: 0\" out'; kill -INT $pid; wait $pid",
+     "wait_until 'grep -qs \"moves: 0\" out'; kill -INT $pid; wait $pid",
      255, ""},
     {"SIGTERM at a command",
      "mkfifo keys; \"$T\" GAME.QAV <keys >out & pid=$!; exec 4>keys; "
-     "wait_until 'grep -q \"moves: 0\" out'; kill -TERM $pid; wait $pid",
+     "wait_until 'grep -qs \"moves: 0\" out'; kill -TERM $pid; wait $pid",
      143, ""},
     {"Ctrl-C while an endless game file is read",
      "\"$T\" /dev/zero </dev/null & pid=$!; "
@@ -225,24 +221,11 @@ TEST_P(ProgramEdge, EndsWithItsExactOutcome) {
   std::string bad_text;
   for (std::string line : bad) bad_text += line + "\n";  // each line still ends with its CR
   dir.write("BAD.QAV", bad_text);
-  const std::string script = std::string(WAIT_FOR) + "cd '" + dir.path.string() +
-                             "' || exit 99; T='" + TAMBLEWICK_BINARY + "'; exec 2>err; " + c.script;
-  dir.write("script.sh", script);
-  const int status = std::system(("sh '" + (dir.path / "script.sh").string() + "'").c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
-  std::ifstream err(dir.path / "err");
-  std::stringstream written;
-  written << err.rdbuf();
-  EXPECT_EQ(written.str(), c.err);
+  const testing::ShellRun run = testing::run_shell(dir.path, c.script);
+  EXPECT_EQ(run.exit_code, c.exit_code);
+  EXPECT_EQ(run.err, c.err);
   if (c.check[0] != '\0') {
-    const std::string check = "cd '" + dir.path.string() + "' && { " + c.check + "; }";
-    std::FILE* shell = ::popen(check.c_str(), "r");
-    ASSERT_NE(shell, nullptr);
-    char answer[16] = {};
-    const bool answered = std::fgets(answer, sizeof answer, shell) != nullptr;
-    ::pclose(shell);
-    EXPECT_TRUE(answered && std::string(answer) == "ok\n") << c.check;
+    EXPECT_TRUE(testing::says_ok(dir.path, c.check)) << c.check;
   }
 }
 

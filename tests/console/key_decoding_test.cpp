@@ -1,3 +1,4 @@
+// Key decoding: complete and partial byte sequences as keys.
 #include "console/key_decoding.hpp"
 
 #include <gtest/gtest.h>

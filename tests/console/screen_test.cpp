@@ -1,4 +1,8 @@
+// The screen model and line input: wrapping, scrolling, editing, recall and the row stream.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "console/console.hpp"
 #include "support/case_names.hpp"
@@ -26,6 +30,31 @@ TEST(Screen, WrapsAtTheWindowsRightEdgeAndScrollsOnlyTheWindow) {
   EXPECT_EQ(sc->row(3), "c");
   EXPECT_EQ(sc->row(4), "");
   EXPECT_EQ(cursor_row(console), 3);
+}
+
+// A scrollback sees every row that leaves the window's top, in order and
+// before it is overwritten; rows outside the window never scroll.
+TEST(Screen, HandsEachRowScrollingOffTheWindowToTheScrollSink) {
+  auto sc = scripted_console();
+  Console& console = sc->console;
+  std::vector<std::string> gone;
+  console.scrolled = ScrollSink{[](void* context, const Screen& screen, int row) {
+                                  std::string text;
+                                  for (const Cell& cell : screen.cells[row - 1])
+                                    text += static_cast<char>(cell.byte);
+                                  text.erase(text.find_last_not_of(' ') + 1);
+                                  static_cast<std::vector<std::string>*>(context)->push_back(text);
+                                },
+                                &gone};
+  put_text(console, "status");
+  set_window(console, 1, 2, 80, 3);
+  for (const char* line : {"one", "two", "three", "four"}) {
+    put_text(console, line);
+    end_line(console);
+  }
+  EXPECT_EQ(gone, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(sc->row(1), "status");
+  EXPECT_EQ(sc->row(2), "four");
 }
 
 TEST(Screen, IgnoresPositionsOutsideTheWindowAndInvalidWindows) {
@@ -77,6 +106,9 @@ struct LineCase {
   std::size_t capacity;
   std::string expected;
 };
+void PrintTo(const LineCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class InputLine : public ::testing::TestWithParam<LineCase> {};
 
@@ -134,6 +166,22 @@ TEST(InputLine, UpAndDownRecallEarlierLines) {
   EXPECT_EQ(input_line(console, 40), "two");
   EXPECT_EQ(input_line(console, 40), "two!");
   EXPECT_EQ(sc->row(3), "two!");
+}
+
+TEST(InputLine, HistoryKeepsARepeatedLineOnceAndOnlyTheNewestLines) {
+  std::string keys = "look\rlook\rinv\rlook\r";
+  for (int n = 1; n <= HISTORY_SIZE + 3; ++n) keys += "go " + std::to_string(n) + "\r";
+  auto sc = scripted_console(keys);
+  for (int i = 0; i < 4; ++i) input_line(sc->console, 40);
+  const History& history = sc->console.history;
+  ASSERT_EQ(history.count, 3);  // the second "look" in a row is not kept again
+  EXPECT_EQ(history.lines[0], "look");
+  EXPECT_EQ(history.lines[1], "inv");
+  EXPECT_EQ(history.lines[2], "look");  // the same line after another one is
+  for (int n = 1; n <= HISTORY_SIZE + 3; ++n) input_line(sc->console, 40);
+  ASSERT_EQ(history.count, HISTORY_SIZE);
+  EXPECT_EQ(history.lines[0], "go 4");  // the oldest go first
+  EXPECT_EQ(history.lines[HISTORY_SIZE - 1], "go " + std::to_string(HISTORY_SIZE + 3));
 }
 
 TEST(InputLine, EndOfInputStopsTheRunWithARuntimeError) {

@@ -1,3 +1,4 @@
+// Word-wrapped output: where rows break and what the cursor does.
 #include "console/word_wrap.hpp"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,9 @@ struct WrapCase {
   std::vector<std::string> rows;  // screen rows 1, 2, ... as left on the screen
   int cursor_row_after;           // where the line end leaves the cursor
 };
+void PrintTo(const WrapCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::vector<WrapCase> wrap_cases() {
   std::vector<WrapCase> cases;

@@ -1,3 +1,4 @@
+// The driver: the banner, the load, the introduction and turns in order.
 #include "driver/driver.hpp"
 
 #include "rules/status_bar.hpp"

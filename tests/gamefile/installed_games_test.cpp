@@ -1,3 +1,4 @@
+// Opening a game by name: the letter-case fallback and the installed games' folder.
 #include <gtest/gtest.h>
 
 #include "gamefile/loader.hpp"

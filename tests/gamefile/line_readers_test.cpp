@@ -1,3 +1,4 @@
+// The three line readers and the number syntax, case by case.
 #include "gamefile/line_readers.hpp"
 
 #include <gtest/gtest.h>

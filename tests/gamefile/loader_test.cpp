@@ -1,3 +1,4 @@
+// Loading whole game files: every field from its line, and what the loader sets itself.
 #include "gamefile/loader.hpp"
 
 #include <gtest/gtest.h>

@@ -52,7 +52,9 @@ esac
 got=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
 want=$(printf '%s\n' "${expected_files[@]}" | sort)
 [ "$got" = "$want" ] || fail "installed files differ:"$'\n'"$(diff <(echo "$want") <(echo "$got"))"
-cmp -s "$root/share/tamblewick/games/DEMO.QAV" "$source/games/DEMO.QAV" || fail "DEMO.QAV differs"
+for game in "$source"/games/*.QAV; do
+  cmp -s "$root/share/tamblewick/games/${game##*/}" "$game" || fail "${game##*/} differs"
+done
 for page in man5/tamblewick-source.5 man5/tamblewick-test.5 man6/tamblewick.6; do
   gzip -t "$root/share/man/$page.gz" || fail "the manual page $page is not gzip"
 done

@@ -1,3 +1,4 @@
+// The action rules: needs, effects, triggers, once-only actions and points.
 #include "rules/action_rules.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The built-in commands and the quit question.
 #include "rules/dispatcher.hpp"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,9 @@ struct Case {
   std::string command;
   Rows answer;
 };
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.command;
+}
 
 class BuiltinCommand : public ::testing::TestWithParam<Case> {};
 
@@ -86,6 +90,9 @@ struct QuitCase {
   int exit_code;
   Rows answer;  // to the quit command
 };
+void PrintTo(const QuitCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class QuitDialogue : public ::testing::TestWithParam<QuitCase> {};
 

@@ -1,3 +1,4 @@
+// Examine: which text an item shows, and when.
 #include "rules/examine.hpp"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,9 @@ struct Case {
   bool polished = false;
   Number handled_before = 0;
 };
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ExamineItem : public ::testing::TestWithParam<Case> {};
 

@@ -1,3 +1,4 @@
+// The end of a won game.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Look and inventory: the room and the item sentences.
 #include "rules/look_inventory.hpp"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,9 @@ struct LookCase {
   std::vector<int> done;
   Rows printed;
 };
+void PrintTo(const LookCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class LookAround : public ::testing::TestWithParam<LookCase> {};
 
@@ -105,6 +109,9 @@ struct SentenceCase {
   std::vector<Named> items;
   std::string sentence;
 };
+void PrintTo(const SentenceCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ItemsHereSentence : public ::testing::TestWithParam<SentenceCase> {};
 

@@ -1,3 +1,4 @@
+// Movement: exits, direction words and letters, gates.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// The status bar's layout for rooms, scores and moves.
 #include "rules/status_bar.hpp"
 
 #include <gtest/gtest.h>

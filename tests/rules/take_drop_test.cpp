@@ -1,3 +1,4 @@
+// Take and drop: single items, all items, and what cannot be taken.
 #include "rules/take_drop.hpp"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,9 @@ struct Case {
   std::set<int> carried_after;
   std::string command_after;  // what the command reads afterwards
 };
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 struct Result {
   Rows printed;

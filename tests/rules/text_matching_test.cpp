@@ -1,3 +1,4 @@
+// Text matching cases.
 #include "rules/text_matching.hpp"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,9 @@ namespace tamblewick::testing {
 // Names the cases of a parameterised test so each can be run alone and
 // reads in the test list: after the case's `name`, or, when it has none,
 // after its `command`, or after what PrintTo writes for it, followed by its
-// index (cases without a name of their own may look alike).
+// index (cases without a name of their own may look alike). Each case type
+// also has a PrintTo that writes the same name, so a failing case is named
+// in its message instead of being dumped as raw bytes.
 template <typename Case>
 std::string case_name(const ::testing::TestParamInfo<Case>& info) {
   std::string text;

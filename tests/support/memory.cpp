@@ -1,3 +1,4 @@
+// The memory a test uses: resident and peak resident set size.
 #include "support/memory.hpp"
 
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// Test sessions: scripted consoles, blank games, in-process play and the built program.
 #include "support/session.hpp"
 
 #include <sys/wait.h>

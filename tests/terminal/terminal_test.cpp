@@ -509,11 +509,11 @@ struct ErrorCase {
 TEST_F(TerminalFrontEnd, ShowsARunTimeErrorAndSaysItInWordsOnceTheTerminalIsBack) {
   for (const ErrorCase c :
        {ErrorCase{"given", "MISSING.QAV", nullptr, "Runtime error 002 at 0002:0010.",
-                  "tamblewick: MISSING.QAV: no such file", 2},
+                  "MISSING.QAV: error: no such file", 2},
         ErrorCase{"typed", "", "nosuch", "Runtime error 002 at 0002:0010.",
-                  "tamblewick: nosuch.QAV: no such file", 2},
+                  "nosuch.QAV: error: no such file", 2},
         ErrorCase{"a folder", "demo", nullptr, "Runtime error 021 at 0002:0020.",
-                  "tamblewick: demo: is a folder", 21}}) {
+                  "demo: error: is a folder", 21}}) {
     SCOPED_TRACE(c.name);
     std::filesystem::create_directories(dir_.path / "demo");
     Tmux tmux;

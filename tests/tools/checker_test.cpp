@@ -1,3 +1,4 @@
+// What check finds in games and files, and how it names and places each finding.
 #include "tools/checker.hpp"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
 #include "support/session.hpp"
 #include "world/file_layout.hpp"
@@ -174,7 +176,7 @@ TEST(FieldLabel, NamesTheRecordAndTheField) {
   EXPECT_EQ(field_label(*world, action_field(3, action_line::DESTINATION)),
             "action 3, destination");
   EXPECT_EQ(field_label(*world, message_field(3)), "message 3 (answer when nothing can be taken)");
-  EXPECT_EQ(field_label(*world, STATUS_COLOUR_LINE), "the status colour");
+  EXPECT_EQ(field_label(*world, STATUS_COLOUR_LINE), "status colour");
 }
 
 // The sound game's file with the line at `line` (1-based) replaced.
@@ -262,6 +264,54 @@ TEST(CheckFile, ASoundFileHasNothingToReportAndEachFieldItsLine) {
   EXPECT_FALSE(checked.failure);
   for (int field = 1; field <= GAME_FILE_LINES; ++field)
     ASSERT_EQ(checked.field_lines[field], field);
+}
+
+// One field, one name: the loader's error and the checker's finding say
+// the same words, the checker adding the record's own text.
+TEST(FieldNames, TheLoaderAndTheCheckerNameAFieldAlike) {
+  struct NameCase {
+    int field;
+    const char* loader;
+    const char* checker;
+  };
+  const NameCase cases[] = {
+      {room_field(1, room_line::exit(3)), "room 1, exit east", "room 1 (Room 1), exit east"},
+      {room_field(2, room_line::exit_action(1)), "room 2, exit action north",
+       "room 2 (Room 2), exit action north"},
+      {room_field(20, room_line::exit_state(8)), "room 20, exit state out",
+       "room 20, exit state out"},
+      {STATUS_COLOUR_LINE, "status colour", "status colour"},
+  };
+  testing::TempDir dir;
+  for (const NameCase& c : cases) {
+    const std::string path = dir.write("F.QAV", sound_file_with(c.field, "3x")).string();
+    auto world = std::make_unique<World>();
+    try {
+      load_game(path, *world);
+      ADD_FAILURE() << c.loader << ": loaded";
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.field.view(), c.loader);
+    }
+    const CheckedFile checked = check_file(path);
+    ASSERT_FALSE(checked.findings.empty()) << c.loader;
+    EXPECT_EQ(field_label(*checked.world, checked.findings.back().field), c.checker);
+  }
+}
+
+TEST(FieldLine, IsWhereTheFieldWasReadOrElseItsUsualLine) {
+  testing::TempDir dir;
+  const int exit = room_field(1, room_line::exit(2));
+  const std::string shifted = sound_file_with(exit, "\r\n\r\n0");
+  CheckedFile checked = check_file(dir.write("F.QAV", shifted).string());
+  EXPECT_EQ(field_line(checked, exit - 1), exit - 1);
+  EXPECT_EQ(field_line(checked, exit), exit + 2);
+  EXPECT_EQ(field_line(checked, action_field(40, action_line::COMMAND)),
+            action_field(40, action_line::COMMAND) + 2);
+  // A load stopped by a malformed number reads no later field.
+  checked = check_file(dir.write("F.QAV", sound_file_with(exit, "x")).string());
+  ASSERT_TRUE(checked.failure);
+  EXPECT_EQ(field_line(checked, action_field(3, action_line::COMMAND)),
+            action_field(3, action_line::COMMAND));
 }
 
 TEST(CheckFile, AFileOfLineFeedsAloneIsOneLine) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "gamefile/writer.hpp"
+#include "support/memory.hpp"
 #include "support/session.hpp"
 
 namespace tamblewick {
@@ -159,11 +160,82 @@ TEST(SolveEnds, StopsAtTheStateLimit) {
   EXPECT_EQ(result.states, 2u);
 }
 
-TEST(SolveEnds, AnInterruptedSearchSaysSo) {
-  std::atomic<bool> interrupted{true};
+// Twenty rooms in a ring and ten things to carry round it and juggle, and
+// no way to win: far more states than a test searches.
+std::unique_ptr<World> vast_game() {
+  auto world = testing::blank_game();
+  for (int r = 1; r <= ROOM_COUNT; ++r) {
+    world->rooms[r].exit[3] = static_cast<Number>(r % ROOM_COUNT + 1);
+    world->rooms[r].exit[4] = static_cast<Number>((r + ROOM_COUNT - 2) % ROOM_COUNT + 1);
+  }
+  const char* nouns[] = {"ant", "bee", "cat", "dog", "eel", "fox", "gnu", "hen", "jay", "kid"};
+  for (int i = 1; i <= 10; ++i) {
+    item(*world, i, nouns[i - 1], static_cast<Number>(2 * i));
+    Action& juggle = action(*world, i, ("juggle " + std::string(nouns[i - 1])).c_str(), ANY_ROOM);
+    juggle.undo_command = "stop";
+    require_item(juggle, static_cast<Number>(i), CARRIED);
+  }
+  Action& win = action(*world, 40, "win", 1);
+  win.place_need[1] = 1;
+  win.place_need[2] = 20;
+  win.state_need[1] = 40;  // done before it is done: never
+  win.state_need[2] = 1;
+  return world;
+}
+
+TEST(SolveEnds, AnInterruptedSearchStopsWhereItIs) {
+  std::atomic<bool> interrupted{false};
   SolveOptions options;
+  options.threads = 2;
   options.interrupted = &interrupted;
-  EXPECT_EQ(solve_game(*gated_chain(), options).end, SearchEnd::interrupted);
+  // The first report of progress, a quarter of a second in, asks to stop.
+  options.progress = [](void* context, const SearchProgress&) {
+    static_cast<std::atomic<bool>*>(context)->store(true);
+  };
+  options.progress_context = &interrupted;
+  const SolveResult result = solve_game(*vast_game(), options);
+  EXPECT_EQ(result.end, SearchEnd::interrupted);
+  EXPECT_TRUE(interrupted.load());
+  EXPECT_GT(result.states, 1000u);
+  EXPECT_TRUE(result.walkthrough.empty());
+}
+
+TEST(SolveEnds, MemoryGrowsWithTheStatesStoredAndNoFurther) {
+  SolveOptions options;
+  options.max_states = 1000000;
+  options.threads = 4;
+  testing::restart_peak_rss();
+  const long before = testing::resident_kb();
+  const SolveResult result = solve_game(*vast_game(), options);
+  ASSERT_EQ(result.states, options.max_states);
+  // About 27 bytes a state, and the new states of one batch: 1 M states
+  // once took 160 MB.
+  EXPECT_LT(testing::peak_rss_kb() - before, 100 * 1024);
+}
+
+TEST(SolveEnds, TheSummaryIsTheSameForAnyNumberOfThreads) {
+  for (bool dead_ends : {false, true}) {
+    SolveOptions options;
+    options.dead_ends = dead_ends;
+    options.max_states = 30000;
+    options.threads = 1;
+    const SolveResult one = solve_game(*vast_game(), options);
+    options.threads = 5;
+    const SolveResult five = solve_game(*vast_game(), options);
+    EXPECT_EQ(one.states, five.states);
+    EXPECT_EQ(one.transitions, five.transitions);
+    EXPECT_EQ(one.end, SearchEnd::state_limit);
+  }
+}
+
+TEST(SolveEnds, AWinningPhraseWithATabIsFoundAndWins) {
+  auto game = gated_chain();
+  game->actions[40].command = "win\tnow";
+  const SolveResult result = solve_game(*game, {});
+  ASSERT_EQ(result.end, SearchEnd::won);
+  EXPECT_EQ(result.walkthrough, (Commands{"e", "open gate", "e", "win\tnow"}));
+  const auto played = testing::play(*game, walkthrough_keys(result.walkthrough));
+  EXPECT_EQ(played.world->actions[ACTION_COUNT].done, 1);
 }
 
 TEST(SolveFullScore, TakesTheLongerWayThatScoresEverything) {
@@ -269,6 +341,22 @@ TEST(SolveCommand, ExitCodesSayHowTheSearchEnded) {
   const auto limited = testing::run_program({"solve", "--max-states", "2", chain.string()}, "");
   EXPECT_EQ(limited.exit_code, 3);
   EXPECT_NE(limited.err.find("stopped at the limit of 2 states"), std::string::npos);
+}
+
+TEST(SolveCommand, TheStateLimitBoundsTheSearchNotTheMemoryTakenAtTheStart) {
+  testing::TempDir dir;
+  const auto chain = dir.write("CHAIN.QAV", game_file_text(*gated_chain()));
+  const auto huge =
+      testing::run_program({"solve", "--max-states", "4294967294", chain.string()}, "");
+  EXPECT_EQ(huge.exit_code, 0) << huge.err;
+  const auto none = testing::run_program({"solve", "--max-states", "0", chain.string()}, "");
+  EXPECT_NE(none.exit_code, 0);
+  EXPECT_NE(none.err.find("not in range 1 to 4294967294;"), std::string::npos) << none.err;
+  const auto vast = dir.write("VAST.QAV", game_file_text(*vast_game()));
+  const auto limited =
+      testing::run_program({"solve", "--dead-ends", "--max-states", "500", vast.string()}, "");
+  EXPECT_EQ(limited.exit_code, 3) << limited.err;
+  EXPECT_NE(limited.err.find("dead ends not sought"), std::string::npos) << limited.err;
 }
 
 TEST(SolveCommand, AGameTheLoaderRejectsGetsTheErrorCheckGives) {

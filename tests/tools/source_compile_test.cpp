@@ -1,3 +1,4 @@
+// The source compiler: each key to its field, and each mistake to one message at its place.
 #include "tools/source_compile.hpp"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,14 @@ TEST(LayOut, BreaksBetweenWordsAtTheRowEnds) {
   }
   EXPECT_EQ(words, text);
 
+  // Blanks in front of a text's first word and in front of the word a row
+  // starts with are the author's: only the one blank between two words is
+  // widened.
+  const std::string indented = "   " + text;
+  EXPECT_EQ(lay_out(indented).substr(0, 5), "   w1");
+  const std::string two_blanks = std::string(79, 'a') + "  b";
+  EXPECT_EQ(lay_out(two_blanks), two_blanks);
+
   const std::string long_text = "The " + [] {
     std::string very;
     for (int i = 0; i < 20; ++i) very += "very ";
@@ -217,13 +226,13 @@ TEST(CompileSource, RefusesWhatAGameFileCannotHoldAndSaysWhere) {
        "give one of open_when, closed_when and gate", 0, 0},
       {"id = \"rope\"", "id = \"lamp\"", "item id \"lamp\" is used twice", 0, 0},
       {"id = \"attic\"", "id = \"carried\"", "cannot be a room's id", 0, 0},
-      {"slot = 40", "slot = 41", "slot must be a free number from 1 to 40", 0, 0},
+      {"slot = 40", "slot = 41", "slot must be a whole number from 1 to 40", 0, 0},
       {"needs_items = { lamp = \"carried\" }",
        "needs_items = { lamp = \"carried\", rope = \"hall\", a = \"hall\", b = \"hall\", c = \"x\" "
        "}",
        "at most 4 fit", 0, 0},
       {"needs_done = { open_hatch = true }", "needs_done = { open_hatch = \"yes\" }",
-       "must be a whole number", 0, 0},
+       "needs_done's open_hatch must be true or false (or a number), not a text", 0, 0},
       {"portable = true", "portable = \"yes\"", "true or false", 0, 0},
       {"places = { rope = \"hall\" }", "places = { rope = \"hall\" }\nplace_effect = [1, 2]",
        "give places or place_effect, not both", 0, 0},
@@ -245,6 +254,100 @@ TEST(CompileSource, RefusesWhatAGameFileCannotHoldAndSaysWhere) {
       EXPECT_EQ(first.place.column, c.column) << c.new_text << ": " << first.what;
     }
   }
+}
+
+std::string repeated(std::string_view part, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += part;
+  return text;
+}
+
+struct Mistake {
+  const char* name;
+  std::string source;
+  std::string message;  // the whole message
+  long line;
+  long column;
+};
+
+// Each mistake is said once, in the source format's words, at its place.
+TEST(CompileSource, SaysEachMistakeOnceInPlainWords) {
+  const std::string deep = repeated("a.", 200000);
+  const Mistake cases[] = {
+      {"a table header nested 200,000 deep", "[" + deep + "a]\n",
+       "the key nests deeper than 256 dotted parts, deeper than any game needs", 1, 514},
+      {"a dotted key nested 200,000 deep", "[game]\n" + deep + "a = 1\n",
+       "the key nests deeper than 256 dotted parts, deeper than any game needs", 2, 513},
+      {"a key of 256 parts is only unknown", "[game]\n" + repeated("k.", 255) + "k = 1\n",
+       "unknown key \"k\" in [game]", 2, 1},
+      {"slot given as true", replaced(BASE, "slot = 40", "slot = true"),
+       "slot must be a whole number from 1 to 40, not true", 50, 8},
+      {"a text without its closing quote", replaced(BASE, "intro = \"Hello.\"", "intro = \"Hello."),
+       "the text has no closing \" on its line (a text of several lines goes between \"\"\")", 4,
+       16},
+      {"a key without =", replaced(BASE, "status_colour = 3", "status_colour 3"),
+       "expected \"=\" and a value after the key", 3, 15},
+      {"a bare word as a value", replaced(BASE, "intro = \"Hello.\"", "intro = Hello"),
+       "\"Hello\" is no value: a text goes between double quotes (\"Hello\"); true, false and "
+       "numbers stand without them",
+       4, 9},
+      {"a key given twice", replaced(BASE, "ending = \"Bye.\"", "intro = \"Bye.\""),
+       "\"intro\" is given twice; each key is given once in its table", 5, 9},
+      {"a misspelt key",
+       replaced(BASE, "description = \"An attic.\"", "descripton = \"An attic.\""),
+       "unknown key \"descripton\" in a room; did you mean \"description\"?", 19, 1},
+      {"a misspelt room", replaced(BASE, "at = \"attic\"", "at = \"atic\""),
+       "\"atic\" is no room (or \"carried\", \"nowhere\"); did you mean \"attic\"?", 35, 6},
+      {"a misspelt place word", replaced(BASE, "at = \"carried\"", "at = \"carried \""),
+       "\"carried \" is no room (or \"carried\", \"nowhere\"); did you mean \"carried\"?", 25, 6},
+      {"a misspelt direction", replaced(BASE, "exits = { north", "exits = { nrth"),
+       "\"nrth\" is no direction; did you mean \"north\"?", 14, 11},
+      {"a word near nothing", replaced(BASE, "examine_after = \"win\"", "examine_after = \"zzz\""),
+       "\"zzz\" is no action", 29, 17},
+      {"a misspelt table", replaced(BASE, "[[items]]\nid = \"rope\"", "[[item]]\nid = \"rope\""),
+       "unknown key \"item\" in the source; did you mean \"items\"?", 31, 3},
+      {"a misspelt table alone", replaced(BASE, "[game]", "[gmae]"),
+       "unknown key \"gmae\" in the source; did you mean \"game\"?", 2, 2},
+  };
+  for (const Mistake& c : cases) {
+    const CompiledSource compiled = compile_source(c.source);
+    ASSERT_EQ(compiled.messages.size(), 1u)
+        << c.name << ": " << compiled.messages.size()
+        << (compiled.messages.empty() ? std::string()
+                                      : ", the first: " + compiled.messages[0].what);
+    const SourceMessage& message = compiled.messages[0];
+    EXPECT_TRUE(compiled.failed()) << c.name;
+    EXPECT_EQ(message.severity, Severity::error) << c.name;
+    EXPECT_EQ(message.what, c.message) << c.name;
+    EXPECT_EQ(message.place.line, c.line) << c.name << ": " << message.what;
+    EXPECT_EQ(message.place.column, c.column) << c.name << ": " << message.what;
+  }
+}
+
+TEST(CompileSource, KeyPartsInsideTextsAndCommentsAreNotCounted) {
+  const std::string dots = repeated("a.", 300);
+  std::string source = replaced(BASE, "intro = \"Hello.\"", "intro = \"" + dots + "\" # " + dots);
+  source = replaced(source, "ending = \"Bye.\"", "ending = '''\n" + dots + "\n'''");
+  const CompiledSource compiled = compile_source(source);
+  ASSERT_EQ(compiled.messages.size(), 2u);
+  EXPECT_EQ(compiled.messages[0].what,
+            "intro has 600 characters once laid out; the field holds 255");
+  EXPECT_EQ(compiled.messages[1].what,
+            "ending has 601 characters once laid out; the field holds 255");
+}
+
+// Both records of one slot are named, each at the other's slot.
+TEST(CompileSource, TwoRecordsInOneSlotNameEachOther) {
+  const std::string source =
+      replaced(BASE, "id = \"open_hatch\"", "id = \"open_hatch\"\nslot = 40");
+  const CompiledSource compiled = compile_source(source);
+  std::vector<std::string> said;
+  for (const SourceMessage& m : compiled.messages)
+    said.push_back(std::to_string(m.place.line) + ": " + m.what);
+  EXPECT_EQ(said, (std::vector<std::string>{
+                      "39: slot 40 is also given to action \"win\" at line 49",
+                      "51: slot 40 is also given to action \"open_hatch\" at line 37",
+                  }));
 }
 
 TEST(CompileSource, RefusesAFileThatIsNotUtf8WithItsPlace) {

@@ -5,13 +5,13 @@
 
 #include <random>
 
+#include "gamefile/files.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
 #include "support/session.hpp"
 #include "tools/checker.hpp"
 #include "tools/source_compile.hpp"
 #include "tools/source_decompile.hpp"
-#include "tools/tool_files.hpp"
 #include "world/file_layout.hpp"
 
 namespace tamblewick {
@@ -138,7 +138,7 @@ TEST(RoundTrip, EveryLoadableFileCompilesBackToTheSameGame) {
 TEST(RoundTrip, TheDemoComesBackByteForByte) {
   testing::TempDir dir;
   const std::string demo =
-      compiled_text(read_whole_file(TAMBLEWICK_SOURCE_DIR "/games/demo/demo.toml").text);
+      compiled_text(read_whole_file(TAMBLEWICK_SOURCE_DIR "/games/demo/demo.toml", 1 << 22).bytes);
   const auto game = load_text(dir, demo);
   EXPECT_EQ(compiled_text(decompile_game(*game, "DEMO.QAV")), demo);
 }
@@ -158,6 +158,26 @@ TEST(RoundTrip, TextsAlreadyBrokenAcrossRowsKeepTheirRows) {
   const auto game = load_text(dir, game_file_text(*world));
   const std::string source = decompile_game(*game, "G.QAV");
   EXPECT_NE(source.find("description = { exact = "), std::string::npos);
+  expect_same_game(*game, *load_text(dir, compiled_text(source)), source);
+}
+
+// Rooms named as the words for places get ids that are not those words.
+TEST(RoundTrip, RoomsNamedLikePlaceWordsAreRenamed) {
+  auto world = testing::blank_game();
+  world->rooms[1].name = "Carried";
+  world->rooms[2].name = "nowhere";
+  world->rooms[3].name = "ANY";
+  world->rooms[1].exit[1] = 2;
+  world->items[1].noun = "key";
+  world->items[1].location = 3;
+  testing::TempDir dir;
+  const auto game = load_text(dir, game_file_text(*world));
+  const std::string source = decompile_game(*game, "G.QAV");
+  for (const char* id : {"carried_room", "nowhere_room", "any_room"}) {
+    EXPECT_NE(source.find("id = \"" + std::string(id) + "\""), std::string::npos) << id;
+  }
+  EXPECT_NE(source.find("exits = { north = \"nowhere_room\" }"), std::string::npos) << source;
+  EXPECT_NE(source.find("at = \"any_room\""), std::string::npos) << source;
   expect_same_game(*game, *load_text(dir, compiled_text(source)), source);
 }
 

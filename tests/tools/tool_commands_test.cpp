@@ -2,8 +2,8 @@
 // they write, what they refuse, and that a refused run loses nothing.
 #include <gtest/gtest.h>
 
+#include "gamefile/files.hpp"
 #include "support/session.hpp"
-#include "tools/tool_files.hpp"
 
 namespace tamblewick {
 namespace {
@@ -30,7 +30,7 @@ once = true
 )";
 
 std::string read(const std::filesystem::path& path) {
-  return read_whole_file(path.string()).text;
+  return read_whole_file(path.string(), 1 << 22).bytes;
 }
 
 TEST(CompileCommand, WritesTheGameBesideItsSourceAndPointsFindingsIntoTheSource) {

@@ -1,0 +1,854 @@
+// The breadth-first exploration of a game's states on every core, and the marking of winnable
+// states.
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "tools/search_game.hpp"
+
+namespace tamblewick {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// --- Threads -----------------------------------------------------------------
+
+// Runs one job on every thread at once, the caller being thread 0, and
+// waits for all of them.
+class Pool {
+ public:
+  explicit Pool(unsigned threads) {
+    for (unsigned t = 1; t < threads; ++t) helpers_.emplace_back([this, t] { serve(t); });
+  }
+  ~Pool() {
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+      ++generation_;
+    }
+    wake_.notify_all();
+    for (std::thread& helper : helpers_) helper.join();
+  }
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  unsigned size() const { return static_cast<unsigned>(helpers_.size()) + 1; }
+
+  void run(const std::function<void(unsigned)>& job) {
+    {
+      std::lock_guard lock(mutex_);
+      job_ = &job;
+      running_ = static_cast<unsigned>(helpers_.size());
+      ++generation_;
+    }
+    wake_.notify_all();
+    job(0);
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [this] { return running_ == 0; });
+  }
+
+ private:
+  void serve(unsigned thread) {
+    std::uint64_t seen = 0;
+    for (;;) {
+      const std::function<void(unsigned)>* job = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return generation_ != seen; });
+        seen = generation_;
+        if (closing_) return;
+        job = job_;
+      }
+      (*job)(thread);
+      std::lock_guard lock(mutex_);
+      if (--running_ == 0) finished_.notify_one();
+    }
+  }
+
+  std::vector<std::thread> helpers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  const std::function<void(unsigned)>* job_ = nullptr;
+  std::uint64_t generation_ = 0;
+  unsigned running_ = 0;
+  bool closing_ = false;
+};
+
+// --- The stored states -------------------------------------------------------
+
+std::uint64_t hash_of(const PackedState& state, int words) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15u;
+  for (int w = 0; w < words; ++w) {
+    hash ^= state.words[w];
+    hash *= 0xBF58476D1CE4E5B9u;
+    hash ^= hash >> 31;
+  }
+  hash *= 0x94D049BB133111EBu;
+  return hash ^ (hash >> 29);
+}
+
+// Each state as a record of its packed bytes, the state it was first
+// reached from and the command, in blocks that are never moved.
+struct Records {
+  static constexpr int BLOCK_BITS = 16;
+  static constexpr std::uint64_t BLOCK = std::uint64_t{1} << BLOCK_BITS;
+  int state_bytes = 1;
+  int width = 6;
+  std::uint64_t count = 0;
+  std::vector<std::unique_ptr<std::uint8_t[]>> blocks;
+
+  std::uint8_t* at(std::uint64_t index) {
+    return blocks[index >> BLOCK_BITS].get() + (index & (BLOCK - 1)) * width;
+  }
+  const std::uint8_t* at(std::uint64_t index) const {
+    return blocks[index >> BLOCK_BITS].get() + (index & (BLOCK - 1)) * width;
+  }
+  void resize(std::uint64_t size) {
+    while (blocks.size() * BLOCK < size)
+      blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(BLOCK * width + 8));
+    count = size;
+  }
+  void write(std::uint64_t index, const std::uint8_t* state, StateIndex parent,
+             CommandNumber command) {
+    std::uint8_t* record = at(index);
+    std::memcpy(record, state, state_bytes);
+    std::memcpy(record + state_bytes, &parent, 4);
+    record[state_bytes + 4] = command;
+  }
+  PackedState state(std::uint64_t index) const {
+    PackedState state;
+    std::memcpy(state.words.data(), at(index), state_bytes);
+    return state;
+  }
+  StateIndex parent(std::uint64_t index) const {
+    StateIndex parent;
+    std::memcpy(&parent, at(index) + state_bytes, 4);
+    return parent;
+  }
+  CommandNumber command(std::uint64_t index) const { return at(index)[state_bytes + 4]; }
+  std::uint64_t bytes() const { return blocks.size() * BLOCK * width; }
+
+  // Whether two stored states are the same, compared a word at a time: a
+  // block has a word to spare at its end, so the last word read may reach
+  // past a record's state.
+  bool same(const std::uint8_t* a, const std::uint8_t* b) const {
+    const int whole = state_bytes / 8;
+    std::uint64_t differs = 0;
+    for (int w = 0; w < whole; ++w) differs |= word_at(a, w) ^ word_at(b, w);
+    const int rest = state_bytes % 8;
+    if (rest != 0)
+      differs |= (word_at(a, whole) ^ word_at(b, whole)) & ((std::uint64_t{1} << (8 * rest)) - 1);
+    return differs == 0;
+  }
+  static std::uint64_t word_at(const std::uint8_t* bytes, int word) {
+    std::uint64_t value;
+    std::memcpy(&value, bytes + 8 * word, 8);
+    return value;
+  }
+};
+
+const std::uint8_t* bytes_of(const PackedState& state) {
+  return reinterpret_cast<const std::uint8_t*>(state.words.data());
+}
+
+// The set of stored states: open addressing over state numbers, split by
+// the hash into shards that grow on their own (so growing one never holds
+// two copies of the whole set) and that threads fill side by side. A slot
+// holds a state's index + 1; 0 is empty. While a batch of new states is
+// merged, a value past the stored states stands for a state pending in the
+// batch.
+constexpr int SHARD_BITS = 8;
+constexpr std::size_t SHARDS = std::size_t{1} << SHARD_BITS;
+constexpr std::uint32_t TOMBSTONE = 0xFFFFFFFF;  // a pending state that was not stored
+
+std::size_t shard_of(std::uint64_t hash) {
+  return static_cast<std::size_t>(hash >> (64 - SHARD_BITS));
+}
+
+struct Shard {
+  std::vector<std::uint32_t> slots;
+  std::uint64_t used = 0;
+};
+
+}  // namespace
+
+struct StateSpaceData {
+  std::shared_ptr<const SearchGame> game;
+  Records records;
+  std::array<Shard, SHARDS> shards;
+  std::vector<std::uint64_t> level_start{0};  // the first index of each depth
+  std::vector<std::uint64_t> live;            // one bit a state, when marked
+  bool marked = false;
+
+  std::uint64_t hash(const PackedState& state) const { return hash_of(state, game->words); }
+
+  // The slot of the state in its shard, or of the empty slot where it would go.
+  template <typename Pending>
+  std::uint64_t slot_of(const Shard& shard, const std::uint8_t* state, std::uint64_t hash,
+                        std::uint64_t stored, const Pending& pending) const {
+    const std::uint64_t mask = shard.slots.size() - 1;
+    for (std::uint64_t at = hash & mask;; at = (at + 1) & mask) {
+      const std::uint32_t slot = shard.slots[at];
+      if (slot == 0) return at;
+      if (slot == TOMBSTONE) continue;
+      const std::uint64_t index = slot - 1;
+      const std::uint8_t* other = index < stored ? records.at(index) : pending(index - stored);
+      if (records.same(other, state)) return at;
+    }
+  }
+
+  StateIndex find(const PackedState& state) const { return find(state, hash(state)); }
+  StateIndex find(const PackedState& state, std::uint64_t hash) const {
+    const Shard& shard = shards[shard_of(hash)];
+    if (shard.slots.empty()) return NO_STATE;
+    const auto none = [](std::uint64_t) -> const std::uint8_t* { return nullptr; };
+    const std::uint32_t slot =
+        shard.slots[slot_of(shard, bytes_of(state), hash, records.count, none)];
+    return slot == 0 ? NO_STATE : slot - 1;
+  }
+
+  // Hashes the states a state leads to and starts loading the slots their
+  // look-ups begin at and the states those hold, so that the look-ups,
+  // each a miss of the cache, overlap.
+  void look_ahead(const PackedState& from, const std::vector<Successor>& next,
+                  std::array<std::uint64_t, 256>& hashes) const {
+    for (std::size_t n = 0; n < next.size(); ++n) {
+      hashes[n] = hash(next[n].next);
+      prefetch_slot(hashes[n]);
+    }
+    for (std::size_t n = 0; n < next.size(); ++n) {
+      if (next[n].won || next[n].next == from) continue;
+      const Shard& shard = shards[shard_of(hashes[n])];
+      if (shard.slots.empty()) continue;
+      const std::uint32_t slot = shard.slots[hashes[n] & (shard.slots.size() - 1)];
+      if (slot != 0 && slot - 1 < records.count) __builtin_prefetch(records.at(slot - 1));
+    }
+  }
+
+  void prefetch_slot(std::uint64_t hash) const {
+    const Shard& shard = shards[shard_of(hash)];
+    if (!shard.slots.empty()) __builtin_prefetch(&shard.slots[hash & (shard.slots.size() - 1)]);
+  }
+
+  bool is_live(std::uint64_t index) const {
+    auto& word = const_cast<std::uint64_t&>(live[index / 64]);
+    return (std::atomic_ref<std::uint64_t>(word).load(std::memory_order_relaxed) >> (index % 64)) &
+           1;
+  }
+  void set_live(std::uint64_t index) {
+    std::atomic_ref<std::uint64_t>(live[index / 64])
+        .fetch_or(std::uint64_t{1} << (index % 64), std::memory_order_relaxed);
+  }
+};
+
+namespace {
+
+// --- One batch of states expanded --------------------------------------------
+
+constexpr std::uint64_t SLICE_STATES = 64;
+constexpr std::uint64_t MAX_SLICES = 2048;            // of one batch
+constexpr std::uint64_t CANDIDATE_BUDGET = 1u << 20;  // new states a batch gathers at most
+
+// What one thread found in a slice of the states being expanded: the
+// states not stored yet, in the order found, and the first goal.
+struct Slice {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  std::vector<std::uint8_t> states;
+  std::vector<std::uint64_t> hashes;
+  std::vector<StateIndex> parents;
+  std::vector<CommandNumber> commands;
+  std::vector<std::uint8_t> first;  // the first of its kind in the batch
+  std::vector<StateIndex> index;    // its number once stored
+  std::uint64_t firsts = 0;
+  std::uint64_t base = 0;
+  FoundWin goal_win;
+  FoundWin best_win;
+  std::size_t goal_state = SIZE_MAX;  // the candidate that meets the state goal
+  std::uint64_t transitions = 0;
+  bool stopped = false;  // at a goal: what follows it was not expanded
+
+  void clear() {
+    states.clear();
+    hashes.clear();
+    parents.clear();
+    commands.clear();
+    first.clear();
+    index.clear();
+    firsts = base = transitions = 0;
+    goal_win = best_win = FoundWin{};
+    goal_state = SIZE_MAX;
+    stopped = false;
+  }
+  std::size_t size() const { return parents.size(); }
+};
+
+// Where the states of a block still open lead, written down once they are
+// few: state k of `states` leads to to[first[k]] ... to[first[k + 1] - 1].
+struct OpenWays {
+  std::vector<StateIndex> states;
+  std::vector<std::uint32_t> first;
+  std::vector<StateIndex> to;
+};
+
+constexpr std::uint64_t MARK_BLOCK = 1024;
+constexpr std::uint64_t EDGE_BUDGET = std::uint64_t{96} << 20;
+
+struct Explorer {
+  std::shared_ptr<const SearchGame> game;
+  const ExploreOptions& options;
+  const ExploreGoal& goal;
+  StateSpaceData& data;
+  Pool pool;
+  std::uint64_t limit = 0;
+  std::vector<Slice> slices;
+  std::vector<std::vector<Successor>> buffers;  // per thread
+  std::array<std::vector<std::pair<std::uint32_t, std::uint32_t>>, SHARDS> pending;
+  std::array<std::vector<std::uint64_t>, SHARDS> pending_slots;
+  std::uint64_t transitions = 0;
+  int depth = 0;
+  Clock::time_point began = Clock::now();
+  Clock::time_point last_report = began;
+  FoundWin first_win;
+  FoundWin best_win;
+  StateIndex goal_state = NO_STATE;
+  std::uint64_t level_end = 1;  // of the level being expanded
+
+  Explorer(std::shared_ptr<const SearchGame> game_, const ExploreOptions& options_,
+           const ExploreGoal& goal_, StateSpaceData& data_)
+      : game(std::move(game_)),
+        options(options_),
+        goal(goal_),
+        data(data_),
+        pool(options_.threads != 0 ? options_.threads
+                                   : std::max(1u, std::thread::hardware_concurrency())),
+        buffers(pool.size()) {}
+
+  bool interrupted() const {
+    return options.interrupted != nullptr && options.interrupted->load(std::memory_order_relaxed);
+  }
+  double seconds() const { return std::chrono::duration<double>(Clock::now() - began).count(); }
+
+  void report_progress(std::uint64_t pending_transitions) {
+    if (options.progress == nullptr) return;
+    const Clock::time_point now = Clock::now();
+    if (now - last_report < std::chrono::milliseconds(250)) return;
+    last_report = now;
+    options.progress(
+        options.progress_context,
+        SearchProgress{depth, data.records.count, transitions + pending_transitions, seconds()});
+  }
+
+  bool counts(Number score) const { return !goal.full_score || score >= max_score(*game); }
+
+  // Expands one stored state into the slice; false when it met a goal
+  // that stops the search.
+  bool expand(std::uint64_t index, Slice& slice, std::vector<Successor>& next) {
+    const PackedState state = data.records.state(index);
+    successors(*game, state, next);
+    std::array<std::uint64_t, 256> hashes;
+    data.look_ahead(state, next, hashes);
+    for (std::size_t n = 0; n < next.size(); ++n) {
+      const Successor& move = next[n];
+      ++slice.transitions;
+      if (move.won) {
+        const FoundWin win{static_cast<StateIndex>(index), move.command, move.score};
+        if (slice.best_win.state == NO_STATE || win.score > slice.best_win.score)
+          slice.best_win = win;
+        if (counts(win.score) && slice.goal_win.state == NO_STATE) {
+          slice.goal_win = win;
+          if (goal.stop_at_win) return false;
+        }
+        continue;
+      }
+      if (move.next == state) continue;
+      const std::uint64_t hash = hashes[n];
+      if (data.find(move.next, hash) != NO_STATE) continue;
+      slice.states.insert(slice.states.end(), bytes_of(move.next),
+                          bytes_of(move.next) + data.records.state_bytes);
+      slice.hashes.push_back(hash);
+      slice.parents.push_back(static_cast<StateIndex>(index));
+      slice.commands.push_back(move.command);
+      if (goal.state_goal != nullptr && (*goal.state_goal)(decode(*game, move.next))) {
+        slice.goal_state = slice.size() - 1;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Phase 1: every thread expands slices of [begin, end) until the batch
+  // has gathered enough new states. Returns the number of slices expanded.
+  std::uint64_t expand_batch(std::uint64_t begin, std::uint64_t end) {
+    const std::uint64_t count =
+        std::min(MAX_SLICES, (end - begin + SLICE_STATES - 1) / SLICE_STATES);
+    if (slices.size() < count) slices.resize(count);
+    std::atomic<std::uint64_t> next_slice{0};
+    std::atomic<std::uint64_t> gathered{0};
+    std::atomic<std::uint64_t> stop_slice{count};
+    std::atomic<std::uint64_t> expanded{0};
+    const std::function<void(unsigned)> work = [&](unsigned thread) {
+      for (;;) {
+        if (gathered.load() >= CANDIDATE_BUDGET || interrupted()) return;
+        const std::uint64_t s = next_slice.fetch_add(1);
+        if (s >= count || s > stop_slice.load()) return;
+        Slice& slice = slices[s];
+        slice.clear();
+        slice.begin = begin + s * SLICE_STATES;
+        slice.end = std::min(end, slice.begin + SLICE_STATES);
+        for (std::uint64_t i = slice.begin; i < slice.end && !slice.stopped; ++i)
+          slice.stopped = !expand(i, slice, buffers[thread]);
+        slice.states.resize(slice.states.size() + 8);  // a word to spare, as in a block
+        if (slice.stopped) {
+          std::uint64_t seen = stop_slice.load();
+          while (s < seen && !stop_slice.compare_exchange_weak(seen, s)) {
+          }
+        }
+        gathered += slice.size();
+        std::uint64_t done = expanded.load();
+        while (done < s + 1 && !expanded.compare_exchange_weak(done, s + 1)) {
+        }
+        if (thread == 0) report_progress(slice.transitions);
+      }
+    };
+    pool.run(work);
+    // Every slice before the last one claimed was expanded whole.
+    return std::min({expanded.load(), count, stop_slice.load() + 1});
+  }
+
+  // Phase 2: each shard's thread keeps the first of every new state, in
+  // the order found, and gives it a number pending in the batch.
+  void keep_firsts(std::uint64_t used) {
+    const std::uint64_t stored = data.records.count;
+    const unsigned threads = pool.size();
+    pool.run([&](unsigned thread) {
+      for (std::size_t s = thread; s < SHARDS; s += threads) {
+        pending[s].clear();
+        pending_slots[s].clear();
+      }
+      for (std::uint64_t s = 0; s < used; ++s) {
+        Slice& slice = slices[s];
+        if (thread == 0) slice.first.assign(slice.size(), 0);
+      }
+    });
+    pool.run([&](unsigned thread) {
+      std::vector<std::uint32_t> mine;
+      for (std::uint64_t s = 0; s < used; ++s) {
+        Slice& slice = slices[s];
+        mine.clear();
+        for (std::size_t n = 0; n < slice.size(); ++n) {
+          if (shard_of(slice.hashes[n]) % threads == thread)
+            mine.push_back(static_cast<std::uint32_t>(n));
+        }
+        constexpr std::size_t AHEAD = 8;  // look-ups started before they are needed
+        for (std::size_t k = 0; k < mine.size(); ++k) {
+          if (k + AHEAD < mine.size()) data.prefetch_slot(slice.hashes[mine[k + AHEAD]]);
+          keep_if_first(shard_of(slice.hashes[mine[k]]), s, mine[k], stored);
+        }
+      }
+    });
+  }
+
+  const std::uint8_t* candidate(std::uint64_t slice, std::uint64_t n) const {
+    return slices[slice].states.data() + n * data.records.state_bytes;
+  }
+
+  void keep_if_first(std::size_t shard_number, std::uint64_t s, std::size_t n,
+                     std::uint64_t stored) {
+    Shard& shard = data.shards[shard_number];
+    auto& waiting = pending[shard_number];
+    const auto pending_state = [&](std::uint64_t k) {
+      return candidate(waiting[k].first, waiting[k].second);
+    };
+    if ((shard.used + 1) * 2 > shard.slots.size()) grow(shard, shard_number, stored);
+    Slice& slice = slices[s];
+    const std::uint64_t at =
+        data.slot_of(shard, candidate(s, n), slice.hashes[n], stored, pending_state);
+    if (shard.slots[at] != 0) return;
+    shard.slots[at] = static_cast<std::uint32_t>(stored + waiting.size() + 1);
+    ++shard.used;
+    waiting.emplace_back(static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(n));
+    pending_slots[shard_number].push_back(at);
+    slice.first[n] = 1;
+  }
+
+  void grow(Shard& shard, std::size_t shard_number, std::uint64_t stored) {
+    std::vector<std::uint32_t> old = std::move(shard.slots);
+    shard.slots.assign(old.empty() ? 64 : old.size() * 2, 0);
+    const std::uint64_t mask = shard.slots.size() - 1;
+    auto& waiting = pending[shard_number];
+    auto& positions = pending_slots[shard_number];
+    for (std::uint32_t slot : old) {
+      if (slot == 0 || slot == TOMBSTONE) continue;
+      const std::uint64_t index = slot - 1;
+      std::uint64_t hash;
+      if (index < stored) {
+        hash = data.hash(data.records.state(index));
+      } else {
+        const auto [s, n] = waiting[index - stored];
+        hash = slices[s].hashes[n];
+      }
+      std::uint64_t at = hash & mask;
+      while (shard.slots[at] != 0) at = (at + 1) & mask;
+      shard.slots[at] = slot;
+      if (index >= stored) positions[index - stored] = at;
+    }
+    shard.used = 0;
+    for (std::uint32_t slot : shard.slots) shard.used += slot != 0 ? 1 : 0;
+  }
+
+  // Phase 3: the firsts are numbered in the order found, slice by slice,
+  // stored, and their pending numbers replaced. Returns false when the
+  // state limit cut the batch short.
+  bool store_firsts(std::uint64_t used) {
+    std::uint64_t total = 0;
+    for (std::uint64_t s = 0; s < used; ++s) {
+      Slice& slice = slices[s];
+      slice.firsts =
+          static_cast<std::uint64_t>(std::count(slice.first.begin(), slice.first.end(), 1));
+      slice.base = total;
+      total += slice.firsts;
+    }
+    const std::uint64_t stored = data.records.count;
+    const std::uint64_t room = limit - stored;
+    const std::uint64_t kept = std::min(total, room);
+    data.records.resize(stored + kept);
+    const unsigned threads = pool.size();
+    std::atomic<std::uint64_t> next_slice{0};
+    pool.run([&](unsigned) {
+      for (std::uint64_t s = next_slice++; s < used; s = next_slice++) {
+        Slice& slice = slices[s];
+        slice.index.assign(slice.size(), NO_STATE);
+        std::uint64_t rank = slice.base;
+        for (std::size_t n = 0; n < slice.size(); ++n) {
+          if (slice.first[n] == 0) continue;
+          if (rank < kept) {
+            slice.index[n] = static_cast<StateIndex>(stored + rank);
+            data.records.write(stored + rank, candidate(s, n), slice.parents[n], slice.commands[n]);
+          }
+          ++rank;
+        }
+      }
+    });
+    pool.run([&](unsigned thread) {
+      for (std::size_t shard = thread; shard < SHARDS; shard += threads) {
+        for (std::size_t k = 0; k < pending[shard].size(); ++k) {
+          const auto [s, n] = pending[shard][k];
+          const StateIndex index = slices[s].index[n];
+          data.shards[shard].slots[pending_slots[shard][k]] =
+              index == NO_STATE ? TOMBSTONE : index + 1;
+        }
+      }
+    });
+    return kept == total;
+  }
+
+  // What the batch found, in slice order, up to the first slice that met a
+  // goal; false when that goal ends the search.
+  bool take_goals(std::uint64_t used, std::uint64_t& counted_slices) {
+    counted_slices = used;
+    for (std::uint64_t s = 0; s < used; ++s) {
+      const Slice& slice = slices[s];
+      transitions += slice.transitions;
+      if (slice.best_win.state != NO_STATE &&
+          (best_win.state == NO_STATE || slice.best_win.score > best_win.score))
+        best_win = slice.best_win;
+      if (first_win.state == NO_STATE && slice.goal_win.state != NO_STATE)
+        first_win = slice.goal_win;
+      if (slice.stopped) {
+        counted_slices = s + 1;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  ExploreEnd run() {
+    limit = options.max_states != 0 ? options.max_states : default_limit();
+    limit = std::clamp<std::uint64_t>(limit, 1, NO_STATE - 2);
+    data.records.state_bytes = game->bytes;
+    data.records.width = game->bytes + 5;
+    const PackedState start = start_state(*game);
+    data.records.resize(1);
+    data.records.write(0, bytes_of(start), NO_STATE, 0);
+    Shard& shard = data.shards[shard_of(data.hash(start))];
+    shard.slots.assign(64, 0);
+    shard.slots[data.hash(start) & 63] = 1;
+    shard.used = 1;
+    if (goal.state_goal != nullptr && (*goal.state_goal)(decode(*game, start))) {
+      goal_state = 0;
+      return ExploreEnd::found;
+    }
+    std::uint64_t begin = 0;
+    std::uint64_t end = 1;
+    while (begin < end) {
+      level_end = end;
+      data.level_start.push_back(end);  // where the states one command deeper begin
+      for (std::uint64_t at = begin; at < end;) {
+        const std::uint64_t used = expand_batch(at, end);
+        if (interrupted()) return ExploreEnd::interrupted;
+        std::uint64_t counted = 0;
+        const bool go_on = take_goals(used, counted);
+        if (!go_on) return found_in(counted - 1);
+        keep_firsts(used);
+        if (!store_firsts(used)) return ExploreEnd::state_limit;
+        at = std::min(end, at + used * SLICE_STATES);
+      }
+      begin = end;
+      end = data.records.count;
+      if (begin < end) ++depth;
+    }
+    data.level_start.pop_back();  // the level after the deepest, found empty
+    return ExploreEnd::complete;
+  }
+
+  ExploreEnd found_in(std::uint64_t s) {
+    const Slice& slice = slices[s];
+    if (slice.goal_state == SIZE_MAX) return ExploreEnd::found;  // a win: first_win holds it
+    // The state goal: store the way to it, so that its path can be read.
+    const std::uint64_t index = data.records.count;
+    data.records.resize(index + 1);
+    data.records.write(index, candidate(s, slice.goal_state), slice.parents[slice.goal_state],
+                       slice.commands[slice.goal_state]);
+    goal_state = static_cast<StateIndex>(index);
+    return ExploreEnd::found;
+  }
+
+  std::uint64_t default_limit() const {
+    const double budget = static_cast<double>((std::uint64_t{896} << 20) - fixed_search_bytes());
+    return static_cast<std::uint64_t>(budget / bytes_per_state(*game));
+  }
+
+  // --- Which states can still win ----------------------------------------
+
+  // A state is winnable when a command wins from it or leads to a winnable
+  // state. The edges between states are not kept: every state not yet
+  // known to be winnable is expanded again in sweeps, from the deepest
+  // states back to the start and then the other way (a way to a win that
+  // leads deeper is settled by a backward sweep, one that leads back by a
+  // forward one). Once the states still open are few enough that their
+  // ways out fit in EDGE_BUDGET, one more sweep writes those ways down and
+  // the rest is settled on them without expanding anything.
+  void mark_winnable() {
+    const std::uint64_t count = data.records.count;
+    data.live.assign((count + 63) / 64, 0);
+    const std::uint64_t blocks = (count + MARK_BLOCK - 1) / MARK_BLOCK;
+    std::vector<OpenWays> ways;
+    bool backwards = true;
+    for (bool changed = true; changed && !interrupted(); backwards = !backwards) {
+      const bool write_ways = ways.empty() && open_ways_fit(count);
+      if (write_ways) ways.resize(blocks);
+      std::atomic<bool> any{false};
+      std::atomic<std::uint64_t> next_block{0};
+      pool.run([&](unsigned thread) {
+        std::vector<Successor>& next = buffers[thread];
+        for (std::uint64_t b = next_block++; b < blocks && !interrupted(); b = next_block++) {
+          const std::uint64_t block = backwards ? blocks - 1 - b : b;
+          const bool found =
+              ways.empty() || write_ways
+                  ? sweep_block(block, backwards, next, write_ways ? &ways[block] : nullptr)
+                  : settle_block(ways[block], backwards);
+          if (found) any = true;
+        }
+      });
+      changed = any.load();
+    }
+    data.marked = !interrupted();
+  }
+
+  // Whether the ways out of the states still open fit the budget, going by
+  // the ways out a state has on average.
+  bool open_ways_fit(std::uint64_t count) const {
+    std::uint64_t open = 0;
+    for (std::uint64_t word : data.live)
+      open += 64 - static_cast<std::uint64_t>(std::popcount(word));
+    const double per_state = static_cast<double>(transitions) / static_cast<double>(count);
+    return static_cast<double>(open) * (per_state * 4 + 8) < static_cast<double>(EDGE_BUDGET);
+  }
+
+  // Expands the open states of a block; with `ways`, writes down where
+  // those still open lead.
+  bool sweep_block(std::uint64_t block, bool backwards, std::vector<Successor>& next,
+                   OpenWays* ways) {
+    const std::uint64_t begin = block * MARK_BLOCK;
+    const std::uint64_t end = std::min(data.records.count, begin + MARK_BLOCK);
+    bool found = false;
+    for (std::uint64_t n = 0; n < end - begin; ++n) {
+      const std::uint64_t i = backwards ? end - 1 - n : begin + n;
+      if (data.is_live(i)) continue;
+      if (leads_to_a_win(i, next, ways)) {
+        data.set_live(i);
+        found = true;
+      }
+    }
+    return found;
+  }
+
+  // Settles the open states of a block on the ways written down.
+  bool settle_block(const OpenWays& ways, bool backwards) {
+    bool found = false;
+    const std::size_t states = ways.states.size();
+    for (std::size_t n = 0; n < states; ++n) {
+      const std::size_t k = backwards ? states - 1 - n : n;
+      const StateIndex state = ways.states[k];
+      if (data.is_live(state)) continue;
+      for (std::uint32_t w = ways.first[k]; w < ways.first[k + 1]; ++w) {
+        if (!data.is_live(ways.to[w])) continue;
+        data.set_live(state);
+        found = true;
+        break;
+      }
+    }
+    return found;
+  }
+
+  bool leads_to_a_win(std::uint64_t index, std::vector<Successor>& next, OpenWays* ways) const {
+    const PackedState state = data.records.state(index);
+    successors(*game, state, next);
+    std::array<std::uint64_t, 256> hashes;
+    data.look_ahead(state, next, hashes);
+    const std::size_t first = ways != nullptr ? ways->to.size() : 0;
+    for (std::size_t n = 0; n < next.size(); ++n) {
+      const Successor& move = next[n];
+      bool wins = move.won && counts(move.score);
+      if (!move.won && move.next != state) {
+        const StateIndex to = data.find(move.next, hashes[n]);
+        wins = data.is_live(to);
+        if (!wins && ways != nullptr) ways->to.push_back(to);
+      }
+      if (!wins) continue;
+      if (ways != nullptr) ways->to.resize(first);
+      return true;
+    }
+    if (ways != nullptr) {
+      if (ways->first.empty()) ways->first.push_back(0);
+      ways->states.push_back(static_cast<StateIndex>(index));
+      ways->first.push_back(static_cast<std::uint32_t>(ways->to.size()));
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+double bytes_per_state(const SearchGame& game) {
+  // The record, its share of the shards' slots (a quarter to a half full)
+  // and one bit for whether it can still win.
+  return game.bytes + 5 + 4 * 8.0 / 3 + 1.0 / 8;
+}
+
+std::uint64_t fixed_search_bytes() {
+  // The new states one batch gathers, the slices they are kept in, and the
+  // ways out of the states still open when winnable states are marked.
+  return CANDIDATE_BUDGET * (STATE_WORDS * 8 + 8 + 4 + 1 + 1 + 4) + MAX_SLICES * sizeof(Slice) +
+         EDGE_BUDGET;
+}
+
+Exploration run_exploration(std::shared_ptr<const SearchGame> game, const ExploreOptions& options,
+                            const ExploreGoal& goal) {
+  Exploration result;
+  auto data = std::make_shared<StateSpaceData>();
+  data->game = game;
+  Explorer explorer(game, options, goal, *data);
+  result.space.end = explorer.run();
+  explorer.slices = {};
+  if (goal.mark_winnable && result.space.end == ExploreEnd::complete) explorer.mark_winnable();
+  if (explorer.interrupted()) result.space.end = ExploreEnd::interrupted;
+  result.space.game = game;
+  result.space.data = data;
+  result.space.transitions = explorer.transitions;
+  result.space.seconds = explorer.seconds();
+  result.first_win = explorer.first_win;
+  result.best_win = explorer.best_win;
+  result.goal_state = explorer.goal_state;
+  result.depth_searched = explorer.depth;
+  result.states_searched =
+      result.space.end == ExploreEnd::found ? explorer.level_end : result.space.size();
+  return result;
+}
+
+// --- StateSpace --------------------------------------------------------------
+
+std::uint64_t StateSpace::size() const {
+  return data->records.count;
+}
+PackedState StateSpace::state(StateIndex index) const {
+  return data->records.state(index);
+}
+StateIndex StateSpace::find(const PackedState& state) const {
+  return data->find(state);
+}
+int StateSpace::depth(StateIndex index) const {
+  const auto& starts = data->level_start;
+  return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), index) - starts.begin()) -
+         1;
+}
+int StateSpace::depth() const {
+  return size() == 0 ? 0 : depth(static_cast<StateIndex>(size() - 1));
+}
+bool StateSpace::winnable(StateIndex index) const {
+  return data->marked && data->is_live(index);
+}
+bool StateSpace::winnable_marked() const {
+  return data->marked;
+}
+StateIndex StateSpace::parent(StateIndex index) const {
+  return data->records.parent(index);
+}
+CommandNumber StateSpace::command(StateIndex index) const {
+  return data->records.command(index);
+}
+std::vector<CommandNumber> StateSpace::path_to(StateIndex index) const {
+  std::vector<CommandNumber> path;
+  for (StateIndex at = index; parent(at) != NO_STATE; at = parent(at)) path.push_back(command(at));
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+std::vector<std::string> StateSpace::commands_to(StateIndex index) const {
+  std::vector<std::string> texts;
+  for (CommandNumber c : path_to(index)) texts.push_back(command_text(*game, c));
+  return texts;
+}
+
+StateSpace explore(std::shared_ptr<const SearchGame> game, const ExploreOptions& options,
+                   bool mark_winnable) {
+  ExploreGoal goal;
+  goal.full_score = score_searched(*game);
+  goal.mark_winnable = mark_winnable;
+  return run_exploration(std::move(game), options, goal).space;
+}
+
+ShortestPath shortest_path(std::shared_ptr<const SearchGame> game,
+                           const std::function<bool(const StateView&)>& wanted,
+                           const ExploreOptions& options) {
+  ExploreGoal goal;
+  goal.state_goal = &wanted;
+  const Exploration found = run_exploration(std::move(game), options, goal);
+  ShortestPath path;
+  path.end = found.space.end;
+  path.states = found.space.size();
+  path.transitions = found.space.transitions;
+  if (found.goal_state != NO_STATE) {
+    path.commands = found.space.path_to(found.goal_state);
+    path.state = found.space.state(found.goal_state);
+  }
+  return path;
+}
+
+std::function<bool(const StateView&)> action_done_goal(int action) {
+  return [action](const StateView& state) { return state.done[action]; };
+}
+
+std::function<bool(const StateView&)> item_carried_goal(int item) {
+  return [item](const StateView& state) { return state.carried[item]; };
+}
+
+}  // namespace tamblewick

@@ -1,0 +1,256 @@
+#include "tools/state_space.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "gamefile/loader.hpp"
+#include "support/random_game.hpp"
+#include "support/session.hpp"
+#include "tools/solve.hpp"
+
+namespace tamblewick {
+namespace {
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+  return text;
+}
+
+// The compiled rules against the runner: every command in the state, each
+// played both ways, must give the same next state, score and end; and a
+// command the search leaves out must change nothing.
+void expect_runner_agrees(const SearchGame& game, const PackedState& state) {
+  std::vector<Successor> tried;
+  successors(game, state, tried);
+  std::size_t next_tried = 0;
+  for (std::size_t c = 0; c < commands(game).size(); ++c) {
+    const auto command = static_cast<CommandNumber>(c);
+    const Successor compiled = play_command(game, state, command);
+    const Successor runner = play_command_in_runner(game, state, command);
+    const std::string where =
+        "'" + command_text(game, command) + "' in room " + std::to_string(decode(game, state).room);
+    ASSERT_EQ(compiled.next, runner.next) << where;
+    ASSERT_EQ(compiled.won, runner.won) << where;
+    ASSERT_EQ(compiled.score, runner.score) << where;
+    ASSERT_EQ(compiled.points, runner.points) << where;
+    if (next_tried < tried.size() && tried[next_tried].command == command) {
+      ASSERT_EQ(tried[next_tried].next, compiled.next) << where;
+      ++next_tried;
+    } else {
+      ASSERT_TRUE(compiled.next == state && !compiled.won) << where << " left out, yet it acts";
+    }
+  }
+  ASSERT_EQ(next_tried, tried.size());
+}
+
+// Every state found (up to `limit`), every command.
+void expect_runner_agrees_everywhere(const World& world, bool with_score, std::uint64_t limit) {
+  const auto game = compile_search_game(world, with_score);
+  ExploreOptions options;
+  options.threads = 1;
+  options.max_states = limit;
+  const StateSpace space = explore(game, options, false);
+  for (StateIndex s = 0; s < space.size(); ++s) {
+    expect_runner_agrees(*game, space.state(s));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+std::unique_ptr<World> demo() {
+  auto world = std::make_unique<World>();
+  load_game(std::string(TAMBLEWICK_SOURCE_DIR) + "/games/DEMO.QAV", *world);
+  return world;
+}
+
+Action& action(World& world, int number, const char* command, Number room) {
+  Action& a = world.actions[number];
+  a.command = command;
+  a.room = room;
+  a.once_mark = "N";
+  return a;
+}
+
+Item& item(World& world, int number, const char* noun, Number place) {
+  Item& i = world.items[number];
+  i.article = "a ";
+  i.noun = noun;
+  i.location = place;
+  i.portable_mark = "D";
+  return i;
+}
+
+// Nouns that hold the command words: get all leaves "get drop key" behind
+// for drop to read, and get keyring names the key too.
+std::unique_ptr<World> nouns_in_words() {
+  auto world = testing::blank_game();
+  world->rooms[1].exit[3] = 2;
+  world->rooms[2].exit[4] = 1;
+  item(*world, 1, "key", 1);
+  item(*world, 2, "keyring", 2);
+  item(*world, 3, "all", 2);
+  item(*world, 20, "drop key", 1);
+  Action& open = action(*world, 1, "open", ANY_ROOM);
+  open.place_need[1] = 1;
+  open.place_need[2] = CARRIED;
+  open.place_need[3] = 2;
+  open.place_need[4] = 0;
+  Action& win = action(*world, 40, "win", 1);
+  win.place_need[1] = 3;
+  win.place_need[2] = 1;
+  win.state_need[1] = 1;
+  win.state_need[2] = 1;
+  return world;
+}
+
+// Placements at 21: carried at once by the carried pass, but not when
+// only a trigger put the item there; a gate that closes once done.
+std::unique_ptr<World> carried_pass_and_gates() {
+  auto world = testing::blank_game();
+  world->rooms[1].exit[1] = 2;
+  world->rooms[1].exit_action[1] = 2;
+  world->rooms[1].exit_state[1] = 0;
+  world->rooms[2].exit[2] = 1;
+  world->rooms[2].exit[3] = 25;  // no such room
+  item(*world, 1, "coin", 0);
+  item(*world, 2, "gem", 0);
+  Action& shake = action(*world, 1, "shake", 1);
+  shake.once_mark = "";
+  shake.place_effect[1] = 1;
+  shake.place_effect[2] = CARRIED;
+  shake.state_effect[1] = 2;
+  shake.state_effect[2] = 1;
+  shake.state_effect[3] = 2;
+  shake.state_effect[4] = CARRIED;
+  action(*world, 2, "n", 1).undo_command = "n";
+  Action& win = action(*world, 40, "win", ANY_ROOM);
+  win.place_need[1] = 2;
+  win.place_need[2] = CARRIED;
+  win.points = 30000;
+  world->actions[3] = win;
+  world->actions[3].command = "cheat";
+  world->actions[3].once_mark = "";
+  return world;
+}
+
+struct Fixture {
+  const char* name;
+  std::function<std::unique_ptr<World>()> make;
+};
+
+class CompiledRules : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(CompiledRules, AgreeWithTheRunnerInEveryStateOnEveryCommand) {
+  const auto world = GetParam().make();
+  for (bool with_score : {false, true}) {
+    expect_runner_agrees_everywhere(*world, with_score, 1500);
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Games, CompiledRules,
+    ::testing::Values(Fixture{"demo", demo}, Fixture{"nouns_in_words", nouns_in_words},
+                      Fixture{"carried_pass_and_gates", carried_pass_and_gates}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(CompiledRulesOnGeneratedGames, AgreeWithTheRunner) {
+  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+    const auto world = testing::random_game(testing::seeded_pick(seed));
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    expect_runner_agrees_everywhere(*world, seed % 2 == 0, 200);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(StateSpace, AStateReadsBackAsTheWorldItCameFrom) {
+  const auto world = nouns_in_words();
+  const auto game = compile_search_game(*world, true);
+  World played = game_of(*game);
+  played.current_room = 2;
+  played.score = -7;
+  played.items[1].carried = true;
+  played.items[1].location = 0;
+  played.items[3].location = 1;
+  played.actions[1].done = 1;
+  const StateView view = decode(*game, state_of(*game, played));
+  EXPECT_EQ(view.room, 2);
+  EXPECT_EQ(view.score, -7);
+  EXPECT_TRUE(view.carried[1]);
+  EXPECT_EQ(view.location[3], 1);
+  EXPECT_TRUE(view.done[1]);
+  EXPECT_FALSE(view.done[40]);
+  EXPECT_FALSE(holds_action(*game, 2));  // an empty slot never becomes done
+}
+
+TEST(StateSpace, IsTheSameForAnyNumberOfThreadsAndMarksWhereAWinIsLost) {
+  const auto game = compile_search_game(*demo(), false);
+  ExploreOptions options;
+  options.max_states = 20000;
+  options.threads = 1;
+  const StateSpace one = explore(game, options, false);
+  options.threads = 4;
+  const StateSpace four = explore(game, options, false);
+  ASSERT_EQ(one.size(), four.size());
+  ASSERT_EQ(one.transitions, four.transitions);
+  for (StateIndex s = 0; s < one.size(); s += 97) {
+    EXPECT_EQ(one.state(s), four.state(s));
+    EXPECT_EQ(one.path_to(s), four.path_to(s));
+    EXPECT_EQ(one.depth(s), static_cast<int>(one.path_to(s).size()));
+    EXPECT_EQ(four.find(one.state(s)), s);
+  }
+  EXPECT_EQ(one.end, ExploreEnd::state_limit);
+  EXPECT_FALSE(one.winnable_marked());
+}
+
+TEST(StateSpace, MarksTheStatesFromWhichAWinCanStillBeReached) {
+  // Pressing the button before the chain is pulled loses the key for good.
+  auto world = testing::blank_game();
+  item(*world, 1, "key", 0);
+  Action& press = action(*world, 1, "press button", 1);
+  press.state_effect[1] = 2;
+  press.state_effect[2] = 1;
+  press.state_effect[3] = 1;
+  press.state_effect[4] = 1;
+  action(*world, 2, "pull chain", 1);
+  action(*world, 40, "unlock", 1).place_need[1] = 1;
+  world->actions[40].place_need[2] = CARRIED;
+  const StateSpace space = explore(compile_search_game(*world, false), {}, true);
+  ASSERT_EQ(space.end, ExploreEnd::complete);
+  ASSERT_TRUE(space.winnable_marked());
+  std::vector<std::string> lost;
+  for (StateIndex s = 0; s < space.size(); ++s) {
+    if (!space.winnable(s)) lost.push_back(joined(space.commands_to(s)));
+  }
+  EXPECT_EQ(lost, (std::vector<std::string>{"press button", "press button, pull chain"}));
+}
+
+TEST(ShortestPath, LeadsToTheFirstStateWithTheGoal) {
+  const auto game = compile_search_game(*nouns_in_words(), false);
+  const ShortestPath to_keyring = shortest_path(game, item_carried_goal(2), {});
+  EXPECT_EQ(to_keyring.end, ExploreEnd::found);
+  std::vector<std::string> texts;
+  for (CommandNumber c : to_keyring.commands) texts.push_back(command_text(*game, c));
+  EXPECT_EQ(texts, (std::vector<std::string>{"e", "get keyring"}));
+  EXPECT_TRUE(decode(*game, to_keyring.state).carried[2]);
+
+  const ShortestPath never = shortest_path(game, action_done_goal(40), {});
+  EXPECT_EQ(never.end, ExploreEnd::complete);  // the game ends as it is done
+  EXPECT_TRUE(never.commands.empty());
+}
+
+TEST(Typing, TakesEveryCharacterTheCommandLineTakes) {
+  // A key file or a terminal types each byte as its glyph, the line's
+  // editing keys included; only the byte 0 has no key.
+  for (int byte = 1; byte < 256; ++byte)
+    EXPECT_TRUE(can_be_typed(std::string(1, static_cast<char>(byte)))) << byte;
+  EXPECT_TRUE(can_be_typed("wave\tflag"));
+  EXPECT_TRUE(can_be_typed(std::string(40, 'a')));
+  EXPECT_FALSE(can_be_typed(std::string(1, '\0')));
+  EXPECT_FALSE(can_be_typed(""));
+  EXPECT_FALSE(can_be_typed(std::string(41, 'a')));
+}
+
+}  // namespace
+}  // namespace tamblewick
