@@ -102,7 +102,8 @@ int write_new_file(const std::string& path, std::string_view text) {
   OutputFile output;
   if (const int error = open_output(output, path); error != 0) return error;
   int error = write_all(output.fd, text);
-  if (error == 0 && (output.temporary.empty() || ::link(output.temporary.c_str(), path.c_str()) != 0))
+  if (error == 0 &&
+      (output.temporary.empty() || ::link(output.temporary.c_str(), path.c_str()) != 0))
     error = output.temporary.empty() ? EEXIST : errno;
   discard_output(output);
   return error;
@@ -118,14 +119,14 @@ int new_game(const std::string& path) {
   std::string text(STARTER_GAME);
   for (std::size_t at; (at = text.find("GAME")) != std::string::npos;) text.replace(at, 4, stem);
   if (const int error = write_new_file(path, text); error != 0) {
-    report_error(path, (error == EEXIST ? std::string("exists already")
-                                        : cannot("write", error)) +
+    report_error(path, (error == EEXIST ? std::string("exists already") : cannot("write", error)) +
                            "; nothing written");
     return EXIT_CANNOT_WRITE;
   }
-  std::printf("wrote %s: three rooms, a locked door, a key, 10 points and a win; next: "
-              "tamblewick compile %s\n",
-              shown_name(path).c_str(), shown_name(path).c_str());
+  std::printf(
+      "wrote %s: three rooms, a locked door, a key, 10 points and a win; next: "
+      "tamblewick compile %s\n",
+      shown_name(path).c_str(), shown_name(path).c_str());
   return finish_standard_output() ? 0 : EXIT_CANNOT_WRITE;
 }
 

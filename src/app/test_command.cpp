@@ -1,5 +1,6 @@
 // `tamblewick test`: plays a game's test threads, blesses them, writes JUnit XML, generates
 // threads.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -202,9 +203,14 @@ std::vector<std::string> keys_of(const TestFile& file, const Thread& thread) {
 // to be written (a read-only one is never replaced behind its owner's back).
 void write_blessed(Run& run, const TestFile& file, const std::vector<BlessedThread>& blessed) {
   if (blessed.empty()) return;
-  if (::access(file.path.c_str(), W_OK) != 0) {
+  // Read-only by its mode is refused even where the user could write it
+  // (as root): its owner asked for it to stay as it is.
+  struct stat status {};
+  const bool read_only = ::stat(file.path.c_str(), &status) == 0 && (status.st_mode & 0222) == 0;
+  if (read_only || ::access(file.path.c_str(), W_OK) != 0) {
     file_problem(run, file.path, 0,
-                 "cannot bless: the file is read-only (" + std::string(std::strerror(errno)) +
+                 "cannot bless: the file is read-only (" +
+                     std::string(read_only ? "no write permission" : std::strerror(errno)) +
                      "); nothing written");
     return;
   }

@@ -561,7 +561,7 @@ std::vector<std::string> blessed_lines(const TestFile& file, const Thread& threa
                                        const ThreadRun& run) {
   // Comments and blank lines stand before a compared line (or at the end);
   // they go before the line of the run that the diff pairs with it, or with
-  // the next one it pairs. Those before the first compared line stay at the top.
+  // the next one it pairs. Those above a transcript stay at the top.
   std::vector<std::string> expected;
   std::vector<std::vector<std::string>> notes;  // notes[i]: the lines before compared line i
   std::vector<std::string> pending;
@@ -577,8 +577,10 @@ std::vector<std::string> blessed_lines(const TestFile& file, const Thread& threa
   }
   notes.push_back(std::move(pending));
   std::vector<std::string> lines{file.lines[thread.first].text};
-  lines.insert(lines.end(), notes[0].begin(), notes[0].end());
-  notes[0].clear();
+  if (expected.empty() || expected[0][0] != '>') {  // the thread's own notes, above its transcript
+    lines.insert(lines.end(), notes[0].begin(), notes[0].end());
+    notes[0].clear();
+  }
   std::vector<std::size_t> paired(expected.size() + 1, run.lines.size());
   std::size_t got = 0;
   for (const EditedLine& edit : diff_lines(expected, run.lines)) {
