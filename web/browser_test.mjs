@@ -452,6 +452,19 @@ describe("the scrollback, the reading view and text size", () => {
     await page.click("#view");
     await expectScreen(page, keysOf(walkthrough.slice(0, 5)));
     assert.equal(await page.isVisible("#screen"), true);
+    // Back again, after more rows scrolled off meanwhile: each line once.
+    for (const command of walkthrough.slice(5, 8)) await typeCommand(page, command);
+    await expectScreen(page, keysOf(walkthrough.slice(0, 8)));
+    const stream = native(keysOf(walkthrough.slice(0, 8)), []).rows;
+    const shed = stream.filter((row) => row.startsWith("A dim shed")).length;
+    assert.ok(shed > 0);
+    // Back and forth with nothing new in between, too.
+    for (const clicks of [1, 2]) {
+      for (let i = 0; i < clicks; i += 1) await page.click("#view");
+      const text = await page.textContent("#reading");
+      assert.equal(text.split(paragraph).length, 2, "the intro is shown once");
+      assert.equal(text.split("A dim shed").length - 1, shed, "each room's text as often as it was shown");
+    }
   });
 
   it("makes the text larger with the size control (remembered) and with zoom", async () => {
@@ -477,10 +490,11 @@ describe("first contact", () => {
   it("says a mistyped name in words, and the next name typed plays", async () => {
     const page = await openPage();
     await typeCommand(page, "demoo");
-    const words = native("demoo\n").code;
-    assert.equal(words, 2);
+    const stderr = spawnSync(runner, ["--screen"], { cwd: gamesDir, input: "demoo\n" }).stderr.toString("utf8");
+    const words = stderr.split("\n").find((line) => line !== "" && !line.startsWith("Runtime error"));
+    assert.match(words, /no such file/);
     const notice = await noticeMatches(page, /Runtime error 002/);
-    assert.match(notice, /demoo\.QAV: no such file/);
+    assert.ok(notice.includes(words), `${JSON.stringify(notice)} says ${JSON.stringify(words)}`);
     await noViolations(page, "error");
     await typeCommand(page, "demo");
     await expectScreen(page, keysOf([]));
@@ -648,7 +662,7 @@ describe("opening game files", () => {
     writeFileSync(join(folder, "notes.QAV"), notGame);
     const expected = native("notes\n", ["--screen"], folder);
     const stderr = spawnSync(runner, ["--screen"], { cwd: folder, input: "notes\n" }).stderr.toString("utf8");
-    const words = stderr.split("\n").find((line) => line.startsWith("tamblewick: ")).slice("tamblewick: ".length);
+    const words = stderr.split("\n").find((line) => line !== "" && !line.startsWith("Runtime error"));
     assert.notEqual(expected.code, 0);
     await drop(page, "notes.qav", notGame);
     await page.waitForSelector("#play-again", { state: "visible" });

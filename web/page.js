@@ -353,11 +353,13 @@ function addReadingRow(text) {
     return;
   }
   if (pending.length > 0) page.readPast.append(lineElement(joined(pending)));
+  if (page.readPast.childElementCount > SCROLLBACK_ROWS) page.readPast.firstElementChild.remove();
   reading.pending = [text];
 }
 
 function catchUpReading() {
   const missing = back.total - reading.upTo;
+  if (missing <= 0) return;
   if (missing > back.texts.length) {
     reading.pending = [];
     page.readPast.replaceChildren();
@@ -457,7 +459,10 @@ function showView(reading) {
 // The prompt stays just above an on-screen keyboard.
 function fitVisualViewport() {
   const visible = window.visualViewport;
-  if (visible) document.documentElement.style.setProperty("--visible-height", visible.height + "px");
+  // Pinch zoom shrinks the visual viewport too, by its scale: only what the
+  // keyboard covers is taken off.
+  if (visible)
+    document.documentElement.style.setProperty("--visible-height", visible.height * visible.scale + "px");
   keepBottom();
 }
 

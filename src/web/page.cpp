@@ -11,6 +11,7 @@
 #include "console/cp437.hpp"
 #include "console/key_file.hpp"
 #include "driver/driver.hpp"
+#include "gamefile/report.hpp"
 #include "gamefile/text_file.hpp"
 
 namespace tamblewick {
@@ -256,7 +257,8 @@ void play_in_page() {
     std::snprintf(error_line, sizeof error_line, "%.*s", static_cast<int>(stop.error_line.size()),
                   stop.error_line.begin());
     // The words the terminal writes on standard error for the same stop.
-    const std::string words = stop.error.number != 0 ? describe(stop.error) : std::string{};
+    const std::string words =
+        stop.error.number != 0 ? run_time_error_message(stop.error) : std::string{};
     page_run_ended(stop.exit_code, error_line, words.c_str());
     wait_to_start_over(console);
   }

@@ -60,6 +60,11 @@ const OutputCase OUTPUT_CASES[] = {
     {"solve that wins replaces the walkthrough",
      "echo old >w.keys; \"$T\" solve GAME.QAV -o w.keys", 0, "won in 1 commands",
      "grep -q '^win' w.keys && echo ok"},
+    // The demo's search takes seconds on one thread.
+    {"solve that is interrupted keeps the old walkthrough",
+     "echo old >w.keys; \"$T\" solve --threads 1 \"$DEMO\" -o w.keys & pid=$!; "
+     "wait_until '[ -e /proc/$pid/fd ]'; sleep 0.3; kill -INT $pid; wait $pid",
+     130, "interrupted after", "[ \"$(cat w.keys)\" = old ] && echo ok"},
     {"map as a picture without Graphviz keeps the old picture",
      "echo old >old.svg; PATH=/nowhere \"$T\" map GAME.QAV --format svg -o old.svg", 2,
      "old.svg: error: cannot run Graphviz's dot",
