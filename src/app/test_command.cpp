@@ -385,8 +385,7 @@ void add_test_command(CLI::App& app, int& exit_code) {
   auto arguments = std::make_shared<TestArguments>();
   test->add_option("FILES", arguments->paths,
                    "the game, then its test files (default: the game's name with .tests); "
-                   "without a game, each test file's own game line names it")
-      ->required();
+                   "without a game, each test file's own game line names it");
   auto* bless = test->add_option("--bless", arguments->bless,
                                  "write what the game shows now as the expected transcript of "
                                  "the threads named (all when none is named)")
@@ -405,8 +404,18 @@ void add_test_command(CLI::App& app, int& exit_code) {
                installed_games_folder() + "/*/*.tests");
   test->callback([arguments, bless, &exit_code] {
     arguments->blessing = bless->count() > 0;
-    // `--bless` without names comes through as one empty name.
+    // `--bless` without names comes through as one empty name, and
+    // `--bless FILE.tests` takes the file for a name: it is a file.
     std::erase(arguments->bless, std::string());
+    for (const std::string& name : arguments->bless)
+      if (is_test_file(name)) arguments->paths.push_back(name);
+    std::erase_if(arguments->bless, is_test_file);
+    if (arguments->paths.empty()) {
+      say("tamblewick test: error: name a game or a test file (FILE.tests); see tamblewick test "
+          "--help");
+      exit_code = EXIT_FILE_PROBLEM;
+      return;
+    }
     exit_code = arguments->generate ? generate_file(*arguments) : test_files(*arguments);
   });
 }

@@ -59,7 +59,8 @@ TEST(TestCommand, BlessesThenPassesAndFailsWithTheThreadsLineAndDiff) {
   EXPECT_EQ(status.st_mode & 0777, 0644u);
   EXPECT_NE(read(file).find("> ring bell\n|\n| Dong.\n"), std::string::npos) << read(file);
 
-  ASSERT_EQ(folder.test({"--bless", "quiet", "--", "bell.tests"}).exit_code, 0);
+  // Names after --bless that are test files are taken as files.
+  ASSERT_EQ(folder.test({"--bless", "quiet", "bell.tests"}).exit_code, 0);
   const auto passes = folder.test({"BELL.QAV", "bell.tests", "--junit", "results.xml"});
   EXPECT_EQ(passes.exit_code, 0) << passes.out;
   EXPECT_EQ(passes.out, "2 passed, 0 failed\n");
