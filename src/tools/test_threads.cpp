@@ -2,6 +2,7 @@
 #include "tools/test_threads.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -44,6 +45,12 @@ std::string not_text(std::string_view line) {
   for (std::size_t i = 0; i < line.size();) {
     if (line[i] == '\0') return "a NUL byte: this is not a text file";
     if (line[i] == '\r') return "a carriage return that does not end the line";
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if ((byte < 32 && line[i] != '\t') || byte == 127) {
+      char code[8];
+      std::snprintf(code, sizeof code, "%02X", byte);
+      return std::string("a control character (") + code + "): a test file holds none but tabs";
+    }
     char32_t code_point = 0;
     const std::size_t length = utf8_character(line.substr(i), code_point);
     if (length == 0) return "bytes that are not UTF-8: this is not a text file";

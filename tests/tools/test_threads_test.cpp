@@ -212,6 +212,7 @@ TEST(ParseTestFile, RefusesWhatIsNotAsTheFormatSaysAtItsLine) {
       {std::string("thread t\n> lo\0ok\n", 15), 2, "a NUL byte"},
       {"thread t\n| caf\xC3\n", 2, "not UTF-8"},
       {"thread t\n| a\rb\n", 2, "carriage return"},
+      {"thread \x1b[2Jt\n", 1, "a control character (1B)"},
       {"thread t\nlook\n", 2, "not a line of a test file"},
       {"thread t\n|x\n", 2, "a blank must follow the mark |"},
       {"> look\n", 1, "before the first thread"},
