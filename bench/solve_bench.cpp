@@ -1,5 +1,8 @@
+// The solver's speed and memory: transitions per second on whole games, the thread curve and peak
+// memory per stored state.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -7,15 +10,12 @@
 #include "gamefile/loader.hpp"
 #include "tools/solve.hpp"
 
-// The search's speed on whole games: transitions (commands played through
-// the turn code) per second, in all and per thread.
-
 namespace tamblewick {
 namespace {
 
-std::unique_ptr<World> demo_game() {
+std::unique_ptr<World> game_file(const std::string& path) {
   auto world = std::make_unique<World>();
-  load_game(std::string(TAMBLEWICK_SOURCE_DIR) + "/games/DEMO.QAV", *world);
+  load_game(std::string(TAMBLEWICK_SOURCE_DIR) + "/" + path, *world);
   return world;
 }
 
@@ -62,18 +62,35 @@ std::unique_ptr<World> large_game() {
   return world;
 }
 
-void run_search(benchmark::State& state, const World& game, std::uint64_t max_states) {
-  SolveOptions options;
+// The process's peak resident size in kB since the last restart_peak.
+long peak_kb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+// Lets the peak start again from the present size (Linux).
+void restart_peak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void run_search(benchmark::State& state, const World& game, SolveOptions options) {
   options.threads = static_cast<unsigned>(state.range(0));
-  options.max_states = max_states;
   SolveResult result;
+  restart_peak();
   for (auto _ : state) result = solve_game(game, options);
   const double transitions = static_cast<double>(result.transitions);
+  const double peak_bytes = static_cast<double>(peak_kb()) * 1024;
   state.counters["transitions"] = benchmark::Counter(transitions, benchmark::Counter::kIsRate);
   state.counters["per_thread"] =
       benchmark::Counter(transitions / options.threads, benchmark::Counter::kIsRate);
   state.counters["states"] = static_cast<double>(result.states);
   state.counters["state_bytes"] = result.state_bytes;
+  state.counters["peak_MB"] = peak_bytes / (1 << 20);
+  state.counters["peak_per_state"] = peak_bytes / static_cast<double>(result.states);
 }
 
 void threads_one_and_all(benchmark::internal::Benchmark* bench) {
@@ -81,19 +98,49 @@ void threads_one_and_all(benchmark::internal::Benchmark* bench) {
   bench->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
+void thread_curve(benchmark::internal::Benchmark* bench) {
+  for (int threads : {1, 2, 4, 8, 15}) bench->Arg(threads);
+  bench->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
 // The demo, solved: 23 commands.
 void BM_SolveDemo(benchmark::State& state) {
-  static const auto game = demo_game();
-  run_search(state, *game, 0);
+  static const auto game = game_file("games/DEMO.QAV");
+  run_search(state, *game, {});
 }
 BENCHMARK(BM_SolveDemo)->Apply(threads_one_and_all);
 
 // A game whose states outnumber any limit: the first 30 000 of them.
 void BM_SearchLargeGame(benchmark::State& state) {
   static const auto game = large_game();
-  run_search(state, *game, 30000);
+  SolveOptions options;
+  options.max_states = 30000;
+  run_search(state, *game, options);
 }
 BENCHMARK(BM_SearchLargeGame)->Apply(threads_one_and_all);
+
+// Every state of the demo (10.7 million), and which can still win.
+void BM_WholeSpaceDeadEndsDemo(benchmark::State& state) {
+  static const auto game = game_file("games/DEMO.QAV");
+  SolveOptions options;
+  options.dead_ends = true;
+  run_search(state, *game, options);
+}
+BENCHMARK(BM_WholeSpaceDeadEndsDemo)
+    ->Arg(4)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A mid-size game of nine rooms with a trap (bench/mill.toml): its 7.9
+// million states on 1 to 15 threads.
+void BM_WholeSpaceDeadEndsMill(benchmark::State& state) {
+  static const auto game = game_file("bench/MILL.QAV");
+  SolveOptions options;
+  options.dead_ends = true;
+  run_search(state, *game, options);
+}
+BENCHMARK(BM_WholeSpaceDeadEndsMill)->Apply(thread_curve);
 
 }  // namespace
 }  // namespace tamblewick

@@ -1,30 +1,40 @@
 // Plays the browser page in Debian's Chromium and holds it against the
 // native runner: after each command of the demo's winning walkthrough the
 // page's 80 x 25 grid must be the screen that `tamblewick --screen` prints
-// for the same keys. Also: resuming after a reload, opening a dropped file,
-// files that are no game or too large, the live region, the transcript,
-// and a console free of errors.
+// for the same keys, and every game shipped with the page wins with its
+// walkthrough. Also: the scrollback and the reading view on a phone, text
+// size and zoom, first contact (hints, mistyped names, files that are no
+// game), progress kept safely (New game asks, the ending stays, blocked
+// storage, a second tab, saves as key files), the live region, the single
+// file from file://, axe-core in each state, and a console free of errors.
+// It prints the budgets' figures: the page's compressed size, the time to
+// the first screen (unthrottled and on a slow 4G profile) and per turn.
 //   node browser_test.mjs    (after scripts/web.sh and a native build)
 // WEB_DIR, TAMBLEWICK and CHROMIUM override where the page, the native
 // runner and the browser are.
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { createReadStream, existsSync, mkdtempSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, extname, join, normalize } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { fileURLToPath } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { gzipSync } from "node:zlib";
 import { chromium } from "playwright-core";
+import { buildSingleFile, shippedGames } from "./single_file.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const pageDir = process.env.WEB_DIR || join(root, "build-web");
 const runner = process.env.TAMBLEWICK || join(root, "build", "tamblewick");
 const gamesDir = join(root, "games");
-const walkthrough = readFileSync(join(gamesDir, "demo", "win.keys"), "latin1")
-  .split("\n")
-  .slice(0, -1);
+const walkthrough = keyLines(readFileSync(join(gamesDir, "demo", "win.keys"), "latin1"));
 const demoBytes = readFileSync(join(gamesDir, "DEMO.QAV"));
+const axeScript = join(dirname(fileURLToPath(import.meta.url)), "node_modules", "axe-core", "axe.min.js");
+
+function keyLines(text) {
+  return text.split(/\r?\n/).slice(0, -1);
+}
 
 // --- The native runner -------------------------------------------------------
 
@@ -62,18 +72,31 @@ const MIME = {
   ".css": "text/css",
   ".wasm": "application/wasm",
   ".QAV": "application/octet-stream",
+  ".json": "application/json",
 };
+
+// Files are served compressed, as a static host does.
+function gzipped(file) {
+  return extname(file) === ".woff2" ? readFileSync(file) : gzipSync(readFileSync(file), { level: 9 });
+}
 
 function serve(folder) {
   const server = createServer((request, response) => {
-    const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
+    let path;
+    try {
+      path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
+    } catch {
+      response.writeHead(400).end();
+      return;
+    }
     const file = join(folder, path.endsWith("/") ? path + "index.html" : path);
     if (!file.startsWith(folder) || !existsSync(file) || !statSync(file).isFile()) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { "Content-Type": MIME[extname(file)] || "application/octet-stream" });
-    createReadStream(file).pipe(response);
+    const headers = { "Content-Type": MIME[extname(file)] || "application/octet-stream" };
+    if (extname(file) !== ".woff2") headers["Content-Encoding"] = "gzip";
+    response.writeHead(200, headers).end(gzipped(file));
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
@@ -99,8 +122,8 @@ function trimmed(rows) {
 }
 
 // Waits until the page shows the native screen for these keys.
-async function expectScreen(page, keys, timeout = 5000) {
-  const nativeRows = native(keys).rows;
+async function expectScreen(page, keys, cwd = gamesDir, timeout = 5000) {
+  const nativeRows = native(keys, ["--screen"], cwd).rows;
   const deadline = Date.now() + timeout;
   let shown;
   for (;;) {
@@ -143,6 +166,55 @@ async function drop(page, name, bytes) {
   );
 }
 
+// Waits for the notice to match.
+async function noticeMatches(page, pattern) {
+  await page.waitForFunction(
+    (source) => new RegExp(source).test(document.getElementById("notice").textContent),
+    pattern.source,
+  );
+  return page.textContent("#notice");
+}
+
+async function answer(page, choice) {
+  await page.waitForSelector("#question[open]");
+  const text = await page.textContent("#question-text");
+  await page.click(choice === "yes" ? "#question-yes" : "#question button[value=no]");
+  return text;
+}
+
+async function noViolations(page, state) {
+  if (!(await page.evaluate(() => typeof axe !== "undefined"))) await page.addScriptTag({ path: axeScript });
+  const result = await page.evaluate(() => axe.run(document));
+  const violations = result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(" ")}`);
+  assert.deepEqual(violations, [], `axe-core in the ${state} state`);
+}
+
+// The device pixels of the text a player reads in the view shown.
+async function textPixels(page) {
+  return page.evaluate(() => {
+    const reading = !document.getElementById("reading").hidden;
+    const element = reading ? document.querySelector("#read-live p") : document.getElementById("screen");
+    return parseFloat(getComputedStyle(element).fontSize) * window.devicePixelRatio;
+  });
+}
+
+// Every shipped game (games/index.json of the page) with the key files
+// beside its source that win it: the run ends well with full score.
+function winningWalkthroughs() {
+  return shippedGames(pageDir).map((game) => {
+    const folder = join(gamesDir, game.file.replace(/\.QAV$/i, "").toLowerCase());
+    const keyFiles = existsSync(folder) ? readdirSync(folder).filter((name) => name.endsWith(".keys")) : [];
+    const wins = keyFiles.filter((name) => {
+      const keys = readFileSync(join(folder, name), "latin1");
+      const run = spawnSync(runner, ["--screen", game.file], { cwd: gamesDir, input: Buffer.from(keys, "latin1") });
+      const score = /Score: (-?\d+) out of (-?\d+)/.exec(run.stdout.toString("utf8").split("\n")[0]);
+      return run.status === 0 && score !== null && score[1] === score[2];
+    });
+    const name = wins.includes("win.keys") ? "win.keys" : wins[0];
+    return { ...game, keys: name && keyLines(readFileSync(join(folder, name), "latin1")) };
+  });
+}
+
 // --- Tests -------------------------------------------------------------------
 
 let server;
@@ -151,13 +223,18 @@ let origin;
 const problems = []; // console errors and warnings, uncaught exceptions
 const figures = {};
 
-async function openPage(search = "") {
-  const context = await browser.newContext();
-  const page = await context.newPage();
+function watch(page) {
   page.on("console", (message) => {
-    if (message.type() === "error" || message.type() === "warning") problems.push(message.text());
+    if (message.type() === "error" || message.type() === "warning") problems.push(`${page.url()}: ${message.text()}`);
   });
-  page.on("pageerror", (error) => problems.push(String(error)));
+  page.on("pageerror", (error) => problems.push(`${page.url()}: ${error}`));
+}
+
+// A page whose console is watched, unless the test provokes failures.
+async function openPage(search = "", options = {}, watched = true) {
+  const context = await browser.newContext(options);
+  const page = await context.newPage();
+  if (watched) watch(page);
   await page.goto(`${origin}/index.html${search}`);
   return page;
 }
@@ -185,6 +262,18 @@ after(async () => {
   await browser?.close();
   server?.close();
   if (Object.keys(figures).length > 0) console.log("figures:", JSON.stringify(figures));
+  // The budgets: measured here, not asserted (but the size), since times
+  // depend on the machine.
+  const budgets = [
+    ["served size, KB", figures.servedBytes / 1024, 120],
+    ["first screen, ms", figures.firstScreenMs, 250],
+    ["first screen on slow 4G, ms", figures.slow4gFirstScreenMs, 1500],
+    ["mean turn, ms", figures.meanTurnMs, 5],
+  ];
+  for (const [name, value, budget] of budgets) {
+    if (value === undefined || Number.isNaN(value)) continue;
+    console.log(`budget: ${name}: ${+value.toFixed(2)} of ${budget}${value > budget ? " (over)" : ""}`);
+  }
 });
 
 describe("the demo's winning walkthrough", () => {
@@ -193,11 +282,11 @@ describe("the demo's winning walkthrough", () => {
     page = await openPage();
   });
 
-  it("shows the banner as the native runner does", async () => {
+  it("shows the banner as the native runner does, with a hint and the games", async () => {
     await expectScreen(page, "");
-    figures.firstScreenMs = Math.round(
-      await page.evaluate(() => performance.getEntriesByName("tamblewick-first-screen")[0].startTime)
-    );
+    assert.match(await page.textContent("#hint"), /Type demo and press Enter to play Gull Rock Light/);
+    assert.equal(await page.isVisible("#loading"), false);
+    await noViolations(page, "banner");
   });
 
   it("plays every command to the same screen", async () => {
@@ -207,6 +296,7 @@ describe("the demo's winning walkthrough", () => {
     const queued = 6;
     await burst(page, keysOf(walkthrough.slice(0, queued)).slice("demo\n".length));
     await expectScreen(page, keysOf(walkthrough.slice(0, queued)));
+    await noViolations(page, "play");
     // One command as an on-screen keyboard types it: input, no keydown.
     await page.focus("#keys");
     await page.keyboard.insertText(walkthrough[queued]);
@@ -226,14 +316,34 @@ describe("the demo's winning walkthrough", () => {
     figures.slowestTurnMs = +Math.max(...turns).toFixed(2);
   });
 
-  it("read the finished rows out as the native stream", async () => {
-    const stream = native(keysOf(walkthrough), []).rows.filter((row) => row.trim() !== "");
-    const spoken = await page.$$eval("#spoken p", (lines) => lines.map((line) => line.textContent));
-    assert.ok(spoken.length > 20);
-    assert.deepEqual(spoken, stream.slice(-spoken.length));
+  it("keeps the ending on screen when keys follow the win", async () => {
+    const ending = (await screenOf(page)).rows;
+    await typeCommand(page, "look");
+    await page.keyboard.press("Enter");
+    await page.waitForTimeout(100);
+    assert.deepEqual((await screenOf(page)).rows, ending);
+    assert.match(await page.textContent("#notice"), /The game is over/);
+    await noViolations(page, "ending");
   });
 
-  it("saves the transcript as --transcript writes it", async () => {
+  it("read each turn's new text out, without the echo, the padding or the moves", async () => {
+    const stream = native(keysOf(walkthrough), []).rows;
+    const spoken = await page.$$eval("#spoken p", (lines) => lines.map((line) => line.textContent));
+    const said = spoken.join(" ");
+    assert.ok(spoken.length > 20);
+    assert.equal(await page.getAttribute("#spoken", "role"), "log");
+    assert.doesNotMatch(said, /  |>> |No\. of moves/);
+    // The text of the last turns, row by row in order.
+    const told = stream.slice(-15).filter((row) => row.trim() !== "" && !row.startsWith(">> ") && !/Score:/.test(row));
+    let at = 0;
+    for (const row of told) {
+      at = said.indexOf(row.trim(), at);
+      assert.ok(at >= 0, `${JSON.stringify(row)} was read out`);
+    }
+    assert.match(said, /Lamp Room\. Score 45 out of 45\./);
+  });
+
+  it("saves the transcript as --transcript writes it, the ending included", async () => {
     const folder = mkdtempSync(join(tmpdir(), "tamblewick-"));
     native(keysOf(walkthrough), ["--screen", "--transcript", join(folder, "native.txt")]);
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save-transcript")]);
@@ -245,6 +355,24 @@ describe("the demo's winning walkthrough", () => {
     await page.click("#play-again");
     await expectScreen(page, keysOf([]));
   });
+});
+
+describe("every shipped game", () => {
+  for (const game of winningWalkthroughs()) {
+    it(`${game.title} (${game.file}) wins with its walkthrough in the page`, async () => {
+      assert.ok(game.keys, `no key file beside ${game.file}'s source wins it`);
+      const page = await openPage();
+      await page.click("#games summary");
+      await page.click(`#games-list button[data-game="${game.file.replace(/\.QAV$/i, "")}"]`);
+      const name = game.file.replace(/\.QAV$/i, "");
+      await burst(page, game.keys.map((line) => line + "\n").join(""));
+      await page.keyboard.press("Enter"); // the key the ending waits for
+      await noticeMatches(page, /The game is over/);
+      const keys = [name, ...game.keys].map((line) => line + "\n").join("");
+      await expectScreen(page, keys);
+      await page.context().close();
+    });
+  }
 });
 
 describe("keys", () => {
@@ -262,6 +390,228 @@ describe("keys", () => {
     await page.keyboard.press("Enter");
     await expectScreen(page, keysOf(["look", "look"]));
   });
+
+  it("pastes after text was selected, and copies rows without their padding", async () => {
+    const page = await openPage();
+    await typeCommand(page, "demo");
+    await expectScreen(page, keysOf([])); // a row redrawn would lose the selection
+    await page.evaluate(() => {
+      const range = document.createRange();
+      const row = [...document.querySelectorAll("#screen .row")].find((element) => element.textContent.trim() !== "");
+      range.selectNodeContents(row);
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      document.body.focus();
+    });
+    const copied = await page.evaluate(() => {
+      const data = new DataTransfer();
+      document.dispatchEvent(new ClipboardEvent("copy", { clipboardData: data, bubbles: true, cancelable: true }));
+      return data.getData("text/plain");
+    });
+    assert.ok(copied.length > 0 && copied === copied.trimEnd(), JSON.stringify(copied));
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData("text/plain", "look\r\nn\n");
+      document.body.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await expectScreen(page, keysOf(["look", "n"]));
+  });
+});
+
+describe("forced colours", () => {
+  it("show the cursor as a highlighted cell", async () => {
+    const page = await openPage("", { forcedColors: "active" });
+    await page.waitForSelector("#screen .cursor");
+    const [cursor, row] = await page.$eval("#screen .cursor", (cell) => [
+      getComputedStyle(cell).backgroundColor,
+      getComputedStyle(cell.parentElement.firstElementChild).backgroundColor,
+    ]);
+    assert.notEqual(cursor, row);
+    assert.notEqual(cursor, "rgba(0, 0, 0, 0)");
+  });
+});
+
+describe("the scrollback, the reading view and text size", () => {
+  it("keeps the intro above the screen after 40 commands, reached with PageUp", async () => {
+    const page = await openPage();
+    await typeCommand(page, "demo");
+    const commands = Array(40).fill("look");
+    await burst(page, commands.map((command) => command + "\n").join(""));
+    await expectScreen(page, keysOf(commands));
+    const intro = native(keysOf([]), []).rows.find((row) => row.startsWith("GULL ROCK LIGHT."));
+    assert.ok((await page.textContent("#scrollback")).includes(intro));
+    const bottom = await page.$eval("#log", (log) => log.scrollTop);
+    await page.keyboard.press("PageUp");
+    await page.waitForFunction((top) => document.getElementById("log").scrollTop < top, bottom);
+    // Typing goes back to the live screen.
+    await typeCommand(page, "look");
+    await page.waitForFunction(() => {
+      const log = document.getElementById("log");
+      return log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
+    });
+  });
+
+  it("opens a phone in the reading view: 16 px text or more, the prompt in sight", async () => {
+    const page = await openPage("", { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+    await page.waitForSelector("#reading:not([hidden]) .prompt");
+    await noViolations(page, "reading view");
+    await typeCommand(page, "demo");
+    for (const command of walkthrough.slice(0, 5)) await typeCommand(page, command);
+    await page.waitForFunction(() => /No\. of moves: 5/.test(document.getElementById("read-status").textContent));
+    await page.waitForTimeout(100); // the scroll to the bottom waits for a frame
+    assert.ok((await textPixels(page)) >= 16);
+    const prompt = await page.$eval("#read-live .prompt", (line) => {
+      const box = line.getBoundingClientRect();
+      return { top: box.top, bottom: box.bottom, text: line.textContent };
+    });
+    assert.match(prompt.text, /^>> /);
+    assert.ok(prompt.top >= 0 && prompt.bottom <= 844, JSON.stringify(prompt));
+    // The rows are reflowed: a paragraph of the intro is one line.
+    const intro = native(keysOf([]), []).rows.findIndex((row) => row.startsWith("GULL ROCK LIGHT."));
+    const paragraph = native(keysOf([]), []).rows.slice(intro, intro + 3).join(" ");
+    assert.ok((await page.textContent("#reading")).includes(paragraph));
+    await noViolations(page, "reading view");
+    await page.click("#view");
+    await expectScreen(page, keysOf(walkthrough.slice(0, 5)));
+    assert.equal(await page.isVisible("#screen"), true);
+    // Back again, after more rows scrolled off meanwhile: each line once.
+    for (const command of walkthrough.slice(5, 8)) await typeCommand(page, command);
+    await expectScreen(page, keysOf(walkthrough.slice(0, 8)));
+    const stream = native(keysOf(walkthrough.slice(0, 8)), []).rows;
+    const shed = stream.filter((row) => row.startsWith("A dim shed")).length;
+    assert.ok(shed > 0);
+    // Back and forth with nothing new in between, too.
+    for (const clicks of [1, 2]) {
+      for (let i = 0; i < clicks; i += 1) await page.click("#view");
+      const text = await page.textContent("#reading");
+      assert.equal(text.split(paragraph).length, 2, "the intro is shown once");
+      assert.equal(text.split("A dim shed").length - 1, shed, "each room's text as often as it was shown");
+    }
+  });
+
+  it("makes the text larger with the size control (remembered) and with zoom", async () => {
+    const page = await openPage("", { viewport: { width: 1280, height: 800 } });
+    await expectScreen(page, "");
+    const normal = await textPixels(page);
+    await page.selectOption("#size", "150");
+    assert.ok((await textPixels(page)) > normal * 1.4);
+    await page.reload();
+    await expectScreen(page, "");
+    assert.ok((await textPixels(page)) > normal * 1.4, "the size is remembered");
+    await page.selectOption("#size", "100");
+    // Browser zoom to 200 %: half the CSS pixels, each two device pixels.
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Emulation.setDeviceMetricsOverride", { width: 640, height: 400, deviceScaleFactor: 2, mobile: false });
+    await page.waitForFunction(() => window.devicePixelRatio === 2);
+    await page.waitForTimeout(100);
+    assert.ok((await textPixels(page)) > normal * 1.2, `${await textPixels(page)} against ${normal}`);
+  });
+});
+
+describe("first contact", () => {
+  it("says a mistyped name in words, and the next name typed plays", async () => {
+    const page = await openPage();
+    await typeCommand(page, "demoo");
+    const stderr = spawnSync(runner, ["--screen"], { cwd: gamesDir, input: "demoo\n" }).stderr.toString("utf8");
+    const words = stderr.split("\n").find((line) => line !== "" && !line.startsWith("Runtime error"));
+    assert.match(words, /no such file/);
+    const notice = await noticeMatches(page, /Runtime error 002/);
+    assert.ok(notice.includes(words), `${JSON.stringify(notice)} says ${JSON.stringify(words)}`);
+    await noViolations(page, "error");
+    await typeCommand(page, "demo");
+    await expectScreen(page, keysOf([]));
+  });
+
+  it("says every ?game= failure on the page", async () => {
+    for (const [search, pattern] of [
+      ["?game=50%25.QAV", /50%\.QAV could not be fetched: 40\d/],
+      ["?game=http://example.com/x.QAV", /Only games from this site/],
+    ]) {
+      const page = await openPage(search, {}, false);
+      await noticeMatches(page, pattern);
+      await page.context().close();
+    }
+  });
+
+  it("says when the engine cannot be fetched", async () => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.route("**/tamblewick.wasm", (route) => route.abort());
+    await page.goto(`${origin}/index.html`);
+    await page.waitForFunction(() => /could not be loaded/.test(document.getElementById("loading").textContent));
+    assert.equal(await page.isVisible("#loading"), true);
+    await context.close();
+  });
+});
+
+describe("progress kept safely", () => {
+  it("asks before New game throws a game away", async () => {
+    const page = await openPage();
+    await typeCommand(page, "demo");
+    await typeCommand(page, "look");
+    await expectScreen(page, keysOf(["look"]));
+    await page.click("#new-game");
+    assert.match(await answer(page, "no"), /Start demo again from the beginning/);
+    await typeCommand(page, "n");
+    await expectScreen(page, keysOf(["look", "n"]));
+    await page.click("#new-game");
+    await answer(page, "yes");
+    await expectScreen(page, keysOf([]));
+  });
+
+  it("says so when the browser's storage is blocked, and plays on", async () => {
+    const context = await browser.newContext();
+    await context.addInitScript(() => {
+      Object.defineProperty(window, "localStorage", {
+        get() {
+          throw new DOMException("blocked", "SecurityError");
+        },
+      });
+    });
+    const page = await context.newPage();
+    watch(page);
+    await page.goto(`${origin}/index.html`);
+    await typeCommand(page, "demo");
+    await typeCommand(page, "look");
+    await noticeMatches(page, /does not let the page keep your progress/);
+    await expectScreen(page, keysOf(["look"]));
+    await context.close();
+  });
+
+  it("tells a second tab of the game that it is open elsewhere; the first tab's save stays", async () => {
+    const first = await openPage();
+    await typeCommand(first, "demo");
+    await typeCommand(first, "n");
+    await expectScreen(first, keysOf(["n"]));
+    const second = await first.context().newPage();
+    watch(second);
+    await second.goto(`${origin}/index.html`);
+    await expectScreen(second, keysOf(["n"]));
+    await noticeMatches(second, /open in another tab/);
+    await typeCommand(second, "look");
+    await expectScreen(second, keysOf(["n", "look"]));
+    await first.reload();
+    await expectScreen(first, keysOf(["n"]));
+  });
+
+  it("downloads a save that the terminal replays, and loads it in another browser", async () => {
+    const page = await openPage();
+    const played = walkthrough.slice(0, 4);
+    await typeCommand(page, "demo");
+    for (const command of played) await typeCommand(page, command);
+    await expectScreen(page, keysOf(played));
+    const folder = mkdtempSync(join(tmpdir(), "tamblewick-"));
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-save")]);
+    const save = join(folder, "demo.keys");
+    await download.saveAs(save);
+    const replayed = spawnSync(runner, ["--screen", "--replay", save, "DEMO.QAV"], { cwd: gamesDir, input: "" });
+    assert.deepEqual(replayed.stdout.toString("utf8").split("\n").slice(1, 10), native(keysOf(played)).rows.slice(1, 10));
+    const other = await openPage();
+    await typeCommand(other, "demo");
+    const [chooser] = await Promise.all([other.waitForEvent("filechooser"), other.click("#load-save")]);
+    await chooser.setFiles(save);
+    await expectScreen(other, keysOf(played));
+  });
 });
 
 describe("coming back to a game", () => {
@@ -274,10 +624,15 @@ describe("coming back to a game", () => {
     await expectScreen(page, keysOf(played));
   });
 
-  it("a reload replays the keys and goes on from there", async () => {
+  it("a reload replays the keys, says where the player is, and goes on from there", async () => {
     await page.reload();
     await expectScreen(page, keysOf(played));
     assert.match(await page.textContent("#notice"), /Resumed/);
+    const room = native(keysOf(played)).rows[0].trim().split(/  +/)[0];
+    await page.waitForFunction(
+      (room) => document.getElementById("spoken").textContent.includes("Resumed where you left off. " + room),
+      room,
+    );
     await typeCommand(page, walkthrough[played.length]);
     await expectScreen(page, keysOf(walkthrough.slice(0, played.length + 1)));
   });
@@ -298,6 +653,7 @@ describe("coming back to a game", () => {
 
   it("New game starts the game afresh, also after the next reload", async () => {
     await page.click("#new-game");
+    await answer(page, "yes");
     await expectScreen(page, keysOf([]));
     await page.reload();
     await expectScreen(page, "");
@@ -321,19 +677,41 @@ describe("opening game files", () => {
     assert.match(await page.textContent("#notice"), /Resumed/);
   });
 
-  it("shows the runner's error for a file that is no game, and plays again", async () => {
+  it("shows the runner's error with the terminal's words for a file that is no game", async () => {
     // Text lines where the loader wants numbers.
     const notGame = Buffer.from("Buy milk and bread\r\n".repeat(40), "latin1");
     const folder = mkdtempSync(join(tmpdir(), "tamblewick-"));
     writeFileSync(join(folder, "notes.QAV"), notGame);
     const expected = native("notes\n", ["--screen"], folder);
+    const stderr = spawnSync(runner, ["--screen"], { cwd: folder, input: "notes\n" }).stderr.toString("utf8");
+    const words = stderr.split("\n").find((line) => line !== "" && !line.startsWith("Runtime error"));
     assert.notEqual(expected.code, 0);
     await drop(page, "notes.qav", notGame);
     await page.waitForSelector("#play-again", { state: "visible" });
     assert.deepEqual(trimmed((await screenOf(page)).rows), expected.rows);
-    assert.match(await page.textContent("#notice"), /Runtime error/);
+    const notice = await page.textContent("#notice");
+    assert.match(notice, /Runtime error/);
+    assert.ok(notice.includes(words), `${JSON.stringify(notice)} says ${JSON.stringify(words)}`);
     await page.click("#play-again");
     await expectScreen(page, "");
+  });
+
+  it("warns before playing a file that does not look like a game", async () => {
+    for (const [name, bytes, why] of [
+      ["picture.png", Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]), /binary bytes/],
+      ["page.html", Buffer.from("<!DOCTYPE html>\n<p>hello</p>\n"), /CR LF/],
+    ]) {
+      await drop(page, name, bytes);
+      assert.match(await answer(page, "no"), why);
+      await noticeMatches(page, /was not opened/);
+    }
+    await expectScreen(page, "");
+    // Played anyway, it is what the runner makes of it.
+    const folder = mkdtempSync(join(tmpdir(), "tamblewick-"));
+    writeFileSync(join(folder, "page.html.QAV"), "<p>\n");
+    await drop(page, "page.html", Buffer.from("<p>\n"));
+    await answer(page, "yes");
+    await expectScreen(page, "page.html\n", folder);
   });
 
   it("refuses a file too large to be a game without reading it", async () => {
@@ -353,15 +731,75 @@ describe("opening game files", () => {
   });
 });
 
+describe("the single file", () => {
+  it("plays from file:// with everything inlined", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "tamblewick-"));
+    const file = join(folder, "tamblewick.html");
+    writeFileSync(file, buildSingleFile(pageDir, shippedGames(pageDir)));
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    watch(page);
+    const requests = [];
+    page.on("request", (request) => requests.push(request.url()));
+    await page.goto(pathToFileURL(file).href);
+    await expectScreen(page, "");
+    await typeCommand(page, "demo");
+    await typeCommand(page, walkthrough[0]);
+    await expectScreen(page, keysOf(walkthrough.slice(0, 1)));
+    assert.deepEqual(requests.filter((url) => !url.startsWith("data:") && url !== pathToFileURL(file).href), []);
+    await context.close();
+  });
+});
+
 describe("the page as a whole", () => {
+  it("draws the first screen soon (figure printed: the median of five fresh loads)", async () => {
+    const times = [];
+    for (let i = 0; i < 5; i += 1) {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(`${origin}/index.html`);
+      await page.waitForFunction(() => performance.getEntriesByName("tamblewick-first-screen").length > 0);
+      times.push(await page.evaluate(() => performance.getEntriesByName("tamblewick-first-screen")[0].startTime));
+      await context.close();
+    }
+    times.sort((a, b) => a - b);
+    figures.firstScreenMs = Math.round(times[2]);
+  });
+
+  it("loads on a slow 4G profile (figure printed)", async () => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Network.enable");
+    // Chromium's own slow 4G preset, and its CPU slowed four times.
+    await cdp.send("Network.emulateNetworkConditions", {
+      offline: false,
+      latency: 150,
+      downloadThroughput: (1.6 * 1024 * 1024) / 8,
+      uploadThroughput: (750 * 1024) / 8,
+    });
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+    await page.goto(`${origin}/index.html`);
+    await page.waitForFunction(() => performance.getEntriesByName("tamblewick-first-screen").length > 0, null, {
+      timeout: 20000,
+    });
+    figures.slow4gFirstScreenMs = Math.round(
+      await page.evaluate(() => performance.getEntriesByName("tamblewick-first-screen")[0].startTime),
+    );
+    await context.close();
+  });
+
   it("logged no errors or warnings", () => {
     assert.deepEqual(problems, []);
   });
 
-  it("is small", () => {
-    const files = ["index.html", "style.css", "tamblewick.js", "tamblewick.wasm", "cp437.woff2", "games/DEMO.QAV"];
+  it("is at most 120 KB compressed as served", () => {
+    const files = ["index.html", "style.css", "tamblewick.js", "tamblewick.wasm", "cp437.woff2", "games/index.json"];
+    for (const game of shippedGames(pageDir)) files.push("games/" + game.file);
     const size = files.reduce((sum, file) => sum + statSync(join(pageDir, file)).size, 0);
+    const served = files.reduce((sum, file) => sum + gzipped(join(pageDir, file)).length, 0);
     figures.pageBytes = size;
-    assert.ok(size < 400 * 1024, `the page is ${size} bytes`);
+    figures.servedBytes = served;
+    assert.ok(served <= 120 * 1024, `the page is ${served} bytes compressed`);
   });
 });

@@ -21,7 +21,36 @@ target_link_options(tamblewick_page PRIVATE
 install(FILES ${CMAKE_BINARY_DIR}/tamblewick.js ${CMAKE_BINARY_DIR}/tamblewick.wasm
   ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/style.css
   DESTINATION . COMPONENT web)
-install(FILES ${PROJECT_SOURCE_DIR}/games/DEMO.QAV DESTINATION games COMPONENT web)
+
+# Every game shipped with the runner, and games/index.json naming each with
+# its title: the first line of its source's header comment up to a colon
+# ("# Gull Rock Light: the demo adventure."), or else its file name.
+file(GLOB page_games CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/games/*.QAV)
+set(games_index "")
+foreach(game IN LISTS page_games)
+  get_filename_component(file ${game} NAME)
+  get_filename_component(stem ${game} NAME_WE)
+  string(TOLOWER ${stem} folder)
+  set(title ${stem})
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/games/${folder}/*.toml)
+  if(sources)
+    list(GET sources 0 source)
+    file(STRINGS ${source} first LIMIT_COUNT 1)
+    if(first MATCHES "^# *([^:]+):")
+      string(STRIP "${CMAKE_MATCH_1}" title)
+    endif()
+  endif()
+  string(REPLACE "\\" "\\\\" title "${title}")
+  string(REPLACE "\"" "\\\"" title "${title}")
+  if(games_index)
+    string(APPEND games_index ",\n")
+  endif()
+  string(APPEND games_index "  {\"file\": \"${file}\", \"title\": \"${title}\"}")
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/games-index.json "[\n${games_index}\n]\n")
+install(FILES ${page_games} DESTINATION games COMPONENT web)
+install(FILES ${CMAKE_BINARY_DIR}/games-index.json DESTINATION games RENAME index.json
+  COMPONENT web)
 
 # The font: the screen's glyphs cut from Debian's DejaVu Sans Mono, with
 # the font's licence beside it. Debian's own Python has the font tools.

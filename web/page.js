@@ -1,10 +1,12 @@
-// The page around the runner: draws the 80 x 25 screen, queues the keys the
-// player types, keeps each game's keys in the browser's storage so that a
-// reload continues the game, and puts opened game files where the runner
-// looks for them. It is bundled ahead of the runner's own script, so the
-// names of that script (Module, FS, HEAPU8, ...) are in scope; everything
-// here lives inside one function so that its own names cannot clash with
-// them.
+// The page around the runner: draws the 80 x 25 screen with the rows that
+// scrolled off above it, or the same text reflowed as a reading view;
+// queues the keys the player types; keeps each game's keys in the
+// browser's storage so that a reload continues the game; offers the games
+// shipped with the page and puts opened game files where the runner looks
+// for them; and says in words what went wrong. It is bundled ahead of the
+// runner's own script, so the names of that script (Module, FS, HEAPU8,
+// ...) are in scope; everything here lives inside one function so that its
+// own names cannot clash with them.
 
 (() => {
 // Keys as the runner takes them (src/web/page.cpp): a character's code
@@ -19,22 +21,38 @@ const NO_KEY = -7;
 
 const COLUMNS = 80;
 const ROWS = 25;
+const PROMPT = ">> ";
 const GAMES_FOLDER = "/games";
 // A game file has 2346 lines of at most a few hundred characters; anything
 // larger is refused before it is read.
 const MAX_GAME_BYTES = 1024 * 1024;
 const STORAGE = "tamblewick.";
-const LIVE_ROWS_KEPT = 60;
+const SPOKEN_KEPT = 60; // turns kept in the live region
+const SCROLLBACK_ROWS = 10000;
+const READING_PX = 18; // the reading view's text at size 100 %
+const SMALLEST_SCREEN_PX = 16; // below this the 80 x 25 screen gives way to the reading view
+// The single file (web/single_file.mjs) carries the module and the games.
+const inline = typeof TAMBLEWICK_INLINE !== "undefined" ? TAMBLEWICK_INLINE : null;
 
+const byId = (id) => document.getElementById(id);
 const page = {
-  screen: document.getElementById("screen"),
+  stage: byId("stage"),
+  log: byId("log"),
+  back: byId("scrollback"),
+  screen: byId("screen"),
+  reading: byId("reading"),
+  readStatus: byId("read-status"),
+  readPast: byId("read-past"),
+  readLive: byId("read-live"),
   rows: [],
   shown: [],
-  spoken: document.getElementById("spoken"),
-  notice: document.getElementById("notice"),
-  keysInput: document.getElementById("keys"),
-  fileInput: document.getElementById("game-file"),
-  playAgain: document.getElementById("play-again"),
+  spoken: byId("spoken"),
+  notice: byId("notice"),
+  keysInput: byId("keys"),
+  fileInput: byId("game-file"),
+  saveInput: byId("save-file"),
+  playAgain: byId("play-again"),
+  loading: byId("loading"),
   firstScreen: true,
 };
 
@@ -44,13 +62,24 @@ const queue = []; // key codes, oldest first
 let wakeRun = null; // resolves the run's wait for a key
 let replaying = false; // the runner reads the kept keys back after a reload
 let turnStarted = false;
+let gamesPlaced = false; // keys wait until the games are in the runner's folder
+let keyRestarts = false; // after a run-time error, a key starts over
 
 function send(code) {
-  queue.push(code);
-  if (wakeRun && queue.length === 1) {
-    const wake = wakeRun;
+  if (keyRestarts && code !== START_OVER) {
+    keyRestarts = false;
+    queue.push(START_OVER);
+    if (code === ENTER) code = null; // Enter only starts again
+  }
+  if (code !== null) queue.push(code);
+  wake();
+}
+
+function wake() {
+  if (wakeRun && gamesPlaced && queue.length > 0) {
+    const resume = wakeRun;
     wakeRun = null;
-    wake(take());
+    resume(take());
   }
 }
 
@@ -68,7 +97,7 @@ function take() {
   return code;
 }
 
-Module.takeKey = () => (queue.length > 0 ? take() : NO_KEY);
+Module.takeKey = () => (gamesPlaced && queue.length > 0 ? take() : NO_KEY);
 Module.waitForKey = () =>
   new Promise((resolve) => {
     wakeRun = resolve;
@@ -83,19 +112,34 @@ const SPECIAL_KEYS = {
 };
 
 function isControl(element) {
-  return element instanceof HTMLButtonElement || element instanceof HTMLAnchorElement;
+  return element instanceof Element && element.closest("button, a, select, summary, dialog") !== null;
+}
+
+function scroller() {
+  return view.reading ? page.reading : page.log;
 }
 
 document.addEventListener("keydown", (event) => {
+  if (event.key === "PageUp" || event.key === "PageDown") {
+    const box = scroller();
+    follow.bottom = false;
+    box.scrollBy(0, (event.key === "PageUp" ? -0.9 : 0.9) * box.clientHeight);
+    event.preventDefault();
+    return;
+  }
   const shortcut =
     (event.ctrlKey || event.metaKey || event.altKey) && !event.getModifierState("AltGraph");
   if (shortcut || event.isComposing || event.key === "Tab") return;
+  if (page.dialog.open) return;
+  // Controls keep the keys that work them; the rest are typed.
   if (isControl(event.target) && (event.key === "Enter" || event.key === " ")) return;
+  if (event.target instanceof HTMLSelectElement && event.key.startsWith("Arrow")) return;
   let code = SPECIAL_KEYS[event.key];
   if (code === undefined && [...event.key].length === 1) code = event.key.codePointAt(0);
   if (code === undefined) return;
   event.preventDefault();
-  if (isControl(event.target)) page.keysInput.focus({ preventScroll: true });
+  page.keysInput.focus({ preventScroll: true });
+  follow.bottom = true;
   send(code);
 });
 
@@ -119,13 +163,64 @@ page.keysInput.addEventListener("input", (event) => {
 });
 page.keysInput.addEventListener("compositionend", sendTyped);
 
-// Tapping the screen brings up the on-screen keyboard; selecting text on it
-// (to copy) does not.
-page.screen.addEventListener("click", () => {
-  if (window.getSelection().isCollapsed) page.keysInput.focus({ preventScroll: true });
+// Pasted text is typed, wherever the focus is (after selecting text to
+// copy it is on the page, not the field); each line end is an Enter.
+document.addEventListener("paste", (event) => {
+  if (isControl(event.target)) return;
+  const text = event.clipboardData.getData("text/plain");
+  event.preventDefault();
+  const lines = text.replace(/\r\n?/g, "\n").split("\n");
+  lines.forEach((line, i) => {
+    for (const character of line) send(character.codePointAt(0));
+    if (i < lines.length - 1) send(ENTER);
+  });
+  page.keysInput.focus({ preventScroll: true });
 });
 
-// --- The screen --------------------------------------------------------------
+// Copied rows lose the blanks that pad them to 80 columns.
+document.addEventListener("copy", (event) => {
+  const text = window.getSelection().toString();
+  if (text === "") return;
+  event.clipboardData.setData("text/plain", text.replace(/[ \u00a0]+$/gm, ""));
+  event.preventDefault();
+});
+
+// Tapping the game brings up the on-screen keyboard; selecting text on it
+// (to copy) does not.
+for (const box of [page.log, page.reading]) {
+  box.addEventListener("click", () => {
+    if (window.getSelection().isCollapsed) page.keysInput.focus({ preventScroll: true });
+  });
+}
+
+// --- The screen and its scrollback -------------------------------------------
+
+// Whether the view follows the bottom: the player scrolling back stops it;
+// typing, or scrolling to the end again, starts it. Scrolls the page makes
+// itself (new rows, a new size) leave it as it is.
+const follow = { bottom: true };
+for (const box of [page.log, page.reading]) {
+  const scrolledBack = () => {
+    follow.bottom = false;
+  };
+  box.addEventListener("wheel", scrolledBack, { passive: true });
+  box.addEventListener("touchmove", scrolledBack, { passive: true });
+  box.addEventListener("scroll", () => {
+    if (box.scrollTop + box.clientHeight >= box.scrollHeight - 4) follow.bottom = true;
+  });
+}
+
+// Once a frame, after the browser has laid the new rows out.
+let bottomPending = false;
+function keepBottom() {
+  if (!follow.bottom || bottomPending) return;
+  bottomPending = true;
+  requestAnimationFrame(() => {
+    bottomPending = false;
+    const box = scroller();
+    if (follow.bottom) box.scrollTop = box.scrollHeight;
+  });
+}
 
 function blankRows() {
   for (let row = 0; row < ROWS; row += 1) {
@@ -145,8 +240,23 @@ function span(text, colour, cursor) {
   return element;
 }
 
-// Redraws the rows that changed. Each row is runs of cells of one colour;
-// the cursor's cell is a run of its own.
+// A row as runs of cells of one colour; the cursor's cell is a run of its own.
+function runsOf(text, colours, first, cursor) {
+  const runs = [];
+  let start = 0;
+  for (let c = 1; c <= COLUMNS; c += 1) {
+    const split =
+      c === COLUMNS || c === cursor || c === cursor + 1 || colours[first + c] !== colours[first + start];
+    if (!split) continue;
+    runs.push(span(text.slice(start, c), colours[first + start], start === cursor));
+    start = c;
+  }
+  return runs;
+}
+
+const live = { texts: [], colours: null, column: 1, row: 1 };
+
+// Redraws the rows that changed.
 Module.showScreen = (glyphsAt, coloursAt, column, row) => {
   const glyphs = HEAPU16.subarray(glyphsAt >> 1, (glyphsAt >> 1) + ROWS * COLUMNS);
   const colours = HEAPU8.subarray(coloursAt, coloursAt + ROWS * COLUMNS);
@@ -154,21 +264,19 @@ Module.showScreen = (glyphsAt, coloursAt, column, row) => {
   for (let r = 0; r < ROWS; r += 1) {
     const first = r * COLUMNS;
     const text = String.fromCharCode(...glyphs.subarray(first, first + COLUMNS));
+    live.texts[r] = text;
     const cursor = r === cursorRow ? column - 1 : -1;
     const look = text + colours.subarray(first, first + COLUMNS).join(",") + ":" + cursor;
     if (look === page.shown[r]) continue;
     page.shown[r] = look;
-    const runs = [];
-    let start = 0;
-    for (let c = 1; c <= COLUMNS; c += 1) {
-      const split =
-        c === COLUMNS || c === cursor || c === cursor + 1 || colours[first + c] !== colours[first + start];
-      if (!split) continue;
-      runs.push(span(text.slice(start, c), colours[first + start], start === cursor));
-      start = c;
-    }
-    page.rows[r].replaceChildren(...runs);
+    page.rows[r].replaceChildren(...runsOf(text, colours, first, cursor));
   }
+  live.colours = colours;
+  live.column = column;
+  live.row = cursorRow + 1;
+  if (view.reading) drawReadingLive();
+  keepBottom();
+  speakTurn();
   if (turnStarted) {
     performance.measure("tamblewick-turn", "tamblewick-turn-start");
     performance.clearMarks("tamblewick-turn-start");
@@ -176,36 +284,250 @@ Module.showScreen = (glyphsAt, coloursAt, column, row) => {
   }
   if (page.firstScreen) {
     page.firstScreen = false;
+    page.loading.hidden = true;
     performance.mark("tamblewick-first-screen");
   }
 };
 
-// Keeps the 80 x 25 shape and fills as much of the window as it can.
+// Rows leaving the top of the play area: kept above the screen, and for
+// the reading view.
+const back = { texts: [], total: 0 };
+Module.rowScrolledOff = (glyphsAt, coloursAt) => {
+  const glyphs = HEAPU16.subarray(glyphsAt >> 1, (glyphsAt >> 1) + COLUMNS);
+  const colours = HEAPU8.subarray(coloursAt, coloursAt + COLUMNS);
+  const text = String.fromCharCode(...glyphs);
+  const element = document.createElement("div");
+  element.className = "row";
+  element.append(...runsOf(text, colours, 0, -1));
+  page.back.append(element);
+  back.texts.push(text.trimEnd());
+  back.total += 1;
+  if (back.texts.length > SCROLLBACK_ROWS) {
+    back.texts.shift();
+    page.back.firstElementChild.remove();
+  }
+  if (view.reading) addReadingRow(back.texts[back.texts.length - 1]);
+};
+
+function clearScrollback() {
+  page.back.replaceChildren();
+  back.texts = [];
+  back.total = 0;
+  reading.upTo = 0;
+  reading.pending = [];
+  page.readPast.replaceChildren();
+}
+
+// --- The reading view --------------------------------------------------------
+
+// The game wraps its text at 80 columns. A row continues on the next one
+// when the next row's first word would not have fitted after it, or when it
+// filled all 80 columns (a word cut by the edge).
+function continues(row, next) {
+  if (row.length >= COLUMNS) return "";
+  if (next === "" || next.startsWith(PROMPT) || row === "") return null;
+  const word = next.split(" ")[0];
+  return row.length + 1 + word.length > COLUMNS ? " " : null;
+}
+
+const reading = { upTo: 0, pending: [] };
+
+// One logical line: its rows joined.
+function joined(rows) {
+  let text = rows[0] || "";
+  for (let i = 1; i < rows.length; i += 1) text += continues(rows[i - 1], rows[i]) + rows[i];
+  return text;
+}
+
+function lineElement(text) {
+  const element = document.createElement("p");
+  element.textContent = text;
+  return element;
+}
+
+function addReadingRow(text) {
+  const pending = reading.pending;
+  reading.upTo = back.total;
+  if (pending.length > 0 && continues(pending[pending.length - 1], text) !== null) {
+    pending.push(text);
+    return;
+  }
+  if (pending.length > 0) page.readPast.append(lineElement(joined(pending)));
+  if (page.readPast.childElementCount > SCROLLBACK_ROWS) page.readPast.firstElementChild.remove();
+  reading.pending = [text];
+}
+
+function catchUpReading() {
+  const missing = back.total - reading.upTo;
+  if (missing <= 0) return;
+  if (missing > back.texts.length) {
+    reading.pending = [];
+    page.readPast.replaceChildren();
+  }
+  for (const text of back.texts.slice(-Math.min(missing, back.texts.length))) addReadingRow(text);
+}
+
+// During play row 1 is the status bar: one colour over all 80 columns,
+// other than the black of the text.
+function hasStatusBar() {
+  const colours = live.colours;
+  if (!colours || (colours[0] & 7) === 0) return false;
+  for (let c = 1; c < COLUMNS; c += 1) if (colours[c] !== colours[0]) return false;
+  return true;
+}
+
+function drawReadingLive() {
+  if (live.texts.length === 0) return; // nothing shown yet
+  const status = hasStatusBar();
+  page.readStatus.hidden = !status;
+  if (status) {
+    page.readStatus.className = "c" + live.colours[0];
+    page.readStatus.textContent = live.texts[0].trim().replace(/  +/g, " · ");
+  }
+  const firstRow = status ? 1 : 0;
+  const lastRow = Math.max(live.row - 1, lastWrittenRow());
+  const rows = [...reading.pending];
+  const pastRows = rows.length;
+  for (let r = firstRow; r <= lastRow; r += 1) rows.push(live.texts[r].trimEnd());
+  const lines = [];
+  let start = 0;
+  for (let i = 1; i <= rows.length; i += 1) {
+    if (i < rows.length && continues(rows[i - 1], rows[i]) !== null) continue;
+    lines.push({ from: start, to: i });
+    start = i;
+  }
+  const cursorIndex = live.row > 0 ? pastRows + live.row - 1 - firstRow : -1;
+  page.readLive.replaceChildren(
+    ...lines.map(({ from, to }) => {
+      if (cursorIndex < from || cursorIndex >= to) return lineElement(joined(rows.slice(from, to)));
+      // The cursor's row, with the cursor where the next key goes.
+      const before = joined(rows.slice(from, cursorIndex));
+      const row = live.texts[live.row - 1];
+      const joint = before ? before + continues(rows[cursorIndex - 1], row) : "";
+      const element = lineElement(joint + row.slice(0, live.column - 1));
+      element.append(span(row[live.column - 1] || " ", 0, true));
+      element.append(row.slice(live.column).trimEnd());
+      element.className = "prompt";
+      return element;
+    }),
+  );
+}
+
+function lastWrittenRow() {
+  for (let r = ROWS - 1; r >= 0; r -= 1) if (live.texts[r] && live.texts[r].trim() !== "") return r;
+  return 0;
+}
+
+// --- Views and text size -----------------------------------------------------
+
+const view = { reading: false, chosen: null, size: 1, zoom: 1 };
+const firstPixelRatio = window.devicePixelRatio || 1;
+
+// The 80 x 25 screen as large as the window allows at size 100 %: the
+// font's cells are 0.602 of its size wide and, as set, 1.2 high.
 function fitScreen() {
-  const trial = 20;
-  page.screen.style.fontSize = trial + "px";
-  const stage = document.getElementById("stage");
-  const width = stage.clientWidth / page.screen.offsetWidth;
-  const height = stage.clientHeight / page.screen.offsetHeight;
-  page.screen.style.fontSize = Math.max(4, trial * Math.min(width, height)) + "px";
+  const width = page.stage.clientWidth - 4;
+  const height = page.stage.clientHeight - 4;
+  // Rows are whole pixels high once drawn: a little room for the rounding.
+  return Math.min(width / (COLUMNS * 0.602), height / (ROWS * 1.2)) * 0.985;
+}
+
+function layout() {
+  view.zoom = (window.devicePixelRatio || 1) / firstPixelRatio;
+  const fit = fitScreen();
+  const reading = view.chosen ? view.chosen === "reading" : fit < SMALLEST_SCREEN_PX;
+  // Zoom makes the text larger: zoomed z times, the window has 1/z of its
+  // CSS pixels, and the screen keeps the CSS size it had, z times larger on
+  // the device (it scrolls, or the reading view takes over).
+  const root = document.documentElement.style;
+  root.setProperty("--screen-size", Math.max(4, fit * view.size * Math.max(1, view.zoom)) + "px");
+  root.setProperty("--reading-size", READING_PX * view.size + "px");
+  showView(reading);
+}
+
+function showView(reading) {
+  const changed = reading !== view.reading;
+  view.reading = reading;
+  page.log.hidden = reading;
+  page.reading.hidden = !reading;
+  page.viewButton.textContent = reading ? "80 × 25 screen" : "Reading view";
+  if (reading) {
+    catchUpReading();
+    drawReadingLive();
+  }
+  if (changed) follow.bottom = true;
+  keepBottom();
+}
+
+// The prompt stays just above an on-screen keyboard.
+function fitVisualViewport() {
+  const visible = window.visualViewport;
+  // Pinch zoom shrinks the visual viewport too, by its scale: only what the
+  // keyboard covers is taken off.
+  if (visible)
+    document.documentElement.style.setProperty("--visible-height", visible.height * visible.scale + "px");
+  keepBottom();
+}
+
+// --- Speech ------------------------------------------------------------------
+
+// A screen reader hears each turn's new text once, as one passage: not the
+// echo of the command, not blank rows, and the status bar only when the
+// room or the score changed.
+const speech = { rows: [], status: "", bannerSaid: false, resumed: false };
+const STATUS_ROW = /^\s*(.*?)\s+Score: (-?\d+) out of (-?\d+)\s+No\. of moves: -?\d+\s*$/;
+
+Module.finishedRow = (text) => {
+  run.transcript.push(text);
+  if (replaying || text.trim() === "" || text.startsWith(PROMPT)) return;
+  const status = STATUS_ROW.exec(text);
+  if (status) speakStatus(status);
+  else speech.rows.push(spoken(text));
+};
+
+// A row as it is read out: the file name without the underscores that
+// stand for its unused places, and no runs of blanks.
+function spoken(row) {
+  return row.replace(/_+\.QAV$/, ".QAV").trim().replace(/  +/g, " ");
+}
+
+function speakStatus(match, always) {
+  const words = `${match[1]}. Score ${match[2]} out of ${match[3]}.`;
+  if (words === speech.status && !always) return;
+  speech.status = words;
+  speech.rows.push(words);
+}
+
+function speak(text) {
+  page.spoken.append(lineElement(text));
+  while (page.spoken.childElementCount > SPOKEN_KEPT) page.spoken.firstElementChild.remove();
+}
+
+function speakTurn() {
+  if (!run.game && !run.ended && !speech.bannerSaid) {
+    speech.bannerSaid = true;
+    speech.rows.push(`Enter filename to run: type a game's name, such as ${firstGameName()}, and press Enter.`);
+  }
+  if (speech.resumed) {
+    speech.resumed = false;
+    const status = STATUS_ROW.exec(live.texts[0] || "");
+    speech.rows.push("Resumed where you left off.");
+    if (status) speakStatus(status, true);
+  }
+  if (speech.rows.length === 0) return;
+  speak(speech.rows.join(" "));
+  speech.rows = [];
 }
 
 // --- Rows, storage and notices -----------------------------------------------
 
 const run = { transcript: [], game: null, loaded: null, ended: false };
 
-Module.finishedRow = (text) => {
-  run.transcript.push(text);
-  if (replaying || text.trim() === "") return;
-  const line = document.createElement("p");
-  line.textContent = text;
-  page.spoken.append(line);
-  while (page.spoken.childElementCount > LIVE_ROWS_KEPT) page.spoken.firstElementChild.remove();
-};
-
 function say(text) {
   page.notice.textContent = text;
 }
+
+const storage = { failed: false };
 
 function stored(key) {
   try {
@@ -215,23 +537,35 @@ function stored(key) {
   }
 }
 
-function store(key, value) {
+function tryStore(key, value) {
   try {
     if (value === null) localStorage.removeItem(STORAGE + key);
     else localStorage.setItem(STORAGE + key, value);
     return true;
   } catch {
-    // Full: the keys matter more than the copies of opened game files.
+    return false;
   }
+}
+
+// Full: the keys matter more than the copies of opened game files.
+function store(key, value) {
+  if (tryStore(key, value)) return true;
   try {
     for (const name of Object.keys(localStorage)) {
       if (name.startsWith(STORAGE + "file.") && name !== STORAGE + key) localStorage.removeItem(name);
     }
-    localStorage.setItem(STORAGE + key, value);
-    return true;
   } catch {
-    return false; // storage is off or still full: play goes on without it
+    // storage is off altogether
   }
+  if (tryStore(key, value)) return true;
+  if (!storage.failed) {
+    storage.failed = true;
+    say(
+      "This browser does not let the page keep your progress (its storage is blocked or full): " +
+        "the game lasts until the page closes. Download save keeps it as a file.",
+    );
+  }
+  return false;
 }
 
 // Bytes as a string of one character each, as storage keeps them.
@@ -256,22 +590,61 @@ Module.runStarted = () => {
   run.transcript = [];
   run.game = null;
   run.ended = false;
+  keyRestarts = false;
+  speech.bannerSaid = false;
   page.playAgain.hidden = true;
+  byId("hint").hidden = false;
+  clearScrollback();
 };
+
+// Only one tab saves a game: a second tab of it plays on without saving,
+// so that the two do not overwrite each other's keys. A tab holds the lock
+// of the game it played last until it loads another.
+const gameLock = { hash: null, held: false, release: null };
+function holdGameLock(game) {
+  if (!navigator.locks) return;
+  if (gameLock.hash === game.hash) {
+    game.elsewhere = !gameLock.held;
+    if (game.elsewhere) sayOpenElsewhere(game);
+    return;
+  }
+  if (gameLock.release) gameLock.release();
+  gameLock.hash = game.hash;
+  gameLock.held = true;
+  gameLock.release = null;
+  navigator.locks.request(STORAGE + game.hash, { ifAvailable: true }, (lock) => {
+    if (!lock) {
+      gameLock.held = false;
+      if (run.game && run.game.hash === game.hash) {
+        run.game.elsewhere = true;
+        sayOpenElsewhere(game);
+      }
+      return undefined;
+    }
+    return new Promise((resolve) => {
+      gameLock.release = resolve;
+    });
+  });
+}
+function sayOpenElsewhere(game) {
+  say(`${game.name} is open in another tab too: this tab does not save it, so that tab's progress is kept.`);
+}
 
 // The keys of each game are kept as a key file, the form walkthroughs and
 // --record use: the runner writes it key by key and reads it back.
 Module.gameLoaded = (fileName, hash) => {
   const saved = stored("keys." + hash) || "";
-  run.game = { name: typedName(fileName), hash, keys: saved };
+  run.game = { name: typedName(fileName), hash, keys: saved, elsewhere: false };
   run.keptBytes = new TextEncoder().encode(saved);
   run.keptRead = 0;
   run.loaded = run.game;
+  holdGameLock(run.game);
   store("last", JSON.stringify({ name: run.game.name, hash }));
   const file = placed.get(fileName.toLowerCase());
   if (file) store("file." + hash, binaryString(file.bytes));
   replaying = saved.length > 0;
-  say("");
+  byId("hint").hidden = true;
+  if (!storage.failed) say("");
 };
 
 Module.takeKeptByte = () =>
@@ -279,33 +652,66 @@ Module.takeKeptByte = () =>
 
 Module.keyKept = (bytes) => {
   run.game.keys += bytes;
-  store("keys." + run.game.hash, run.game.keys);
+  if (!run.game.elsewhere) store("keys." + run.game.hash, run.game.keys);
 };
 
 Module.resumed = () => {
   replaying = false;
-  say("Resumed where you left off.");
+  speech.resumed = true;
+  say("Resumed where you left off. New game starts it from the beginning.");
 };
 
-Module.runEnded = (exitCode, errorLine) => {
-  if (run.game) {
-    store("keys." + run.game.hash, null);
-    store("file." + run.game.hash, null);
-  } else {
-    run.loaded = null;
+Module.runEnded = (exitCode, errorLine, errorWords) => {
+  const game = run.game;
+  if (game && !game.elsewhere) {
+    store("keys." + game.hash, null);
+    store("file." + game.hash, null);
   }
+  if (!game) run.loaded = null;
   run.game = null;
   run.ended = true;
   page.playAgain.hidden = false;
-  page.playAgain.focus();
-  say(errorLine ? "The run stopped: " + errorLine : "The game is over.");
+  if (errorLine) {
+    // A load that failed, a mistyped name: the next key starts again.
+    keyRestarts = true;
+    say(`${errorLine} ${errorWords || ""} Type a name again, or press any key to start over.`.replace(/  +/g, " "));
+  } else {
+    say("The game is over. Play again starts it from the beginning.");
+  }
 };
 
+// --- Questions ---------------------------------------------------------------
+
+page.dialog = byId("question");
+// Asks in the page's own dialog; resolves true when the player agrees.
+function ask(question, yes) {
+  byId("question-text").textContent = question;
+  byId("question-yes").textContent = yes;
+  page.dialog.showModal();
+  return new Promise((resolve) => {
+    page.dialog.addEventListener(
+      "close",
+      () => {
+        resolve(page.dialog.returnValue === "yes");
+        page.keysInput.focus({ preventScroll: true });
+      },
+      { once: true },
+    );
+  });
+}
+
 // --- Games -------------------------------------------------------------------
+
+const games = []; // { file, title, name } of the games shipped with the page
+
+function firstGameName() {
+  return games.length > 0 ? games[0].name.toLowerCase() : "demo";
+}
 
 function startOver(name) {
   queue.length = 0;
   replaying = false;
+  keyRestarts = false;
   send(START_OVER);
   if (name !== null) typeText(name);
   page.keysInput.focus({ preventScroll: true });
@@ -333,9 +739,9 @@ function place(fileName, bytes) {
   for (const old of placed.values()) remove(old.name);
   placed.clear();
   let stem = gameStem(fileName);
-  // Typing "demo" must still find the built-in demo: the letter-case rule
+  // Typing a shipped game's name must still find it: the letter-case rule
   // finds a file only when it is the one that matches.
-  if (stem.toLowerCase() === "demo") stem += " (opened)";
+  if (games.some((game) => game.name.toLowerCase() === stem.toLowerCase())) stem += " (opened)";
   const name = stem + ".QAV";
   for (const other of FS.readdir(GAMES_FOLDER)) {
     if (other !== name && other.toLowerCase() === name.toLowerCase()) remove(other);
@@ -349,9 +755,23 @@ function tooLarge(fileName) {
   say(`${fileName} is larger than a game file can be (${MAX_GAME_BYTES / 1024} KB): it was not opened.`);
 }
 
+// What makes a file look like no game file, in words; null when it looks
+// like one (text lines ending in CR LF).
+function notAGame(bytes) {
+  const head = bytes.subarray(0, 4096);
+  if (head.some((byte) => byte < 9 || (byte > 13 && byte < 32 && byte !== 26)))
+    return "it holds binary bytes (a picture or a program, perhaps)";
+  if (!head.some((byte, i) => byte === 13 && head[i + 1] === 10))
+    return "its lines do not end in CR LF as a game file's do";
+  return null;
+}
+
 async function openGameFile(file) {
   if (file.size > MAX_GAME_BYTES) return tooLarge(file.name);
   const bytes = new Uint8Array(await file.arrayBuffer());
+  const why = notAGame(bytes);
+  if (why && !(await ask(`${file.name} does not look like a game file: ${why}. Play it anyway?`, "Play it")))
+    return say(`${file.name} was not opened.`);
   await runtimeReady;
   startOver(place(file.name, bytes));
 }
@@ -382,27 +802,28 @@ async function readLimited(response) {
   return bytes;
 }
 
-// index.html?game=PATH: a game from the same site. When it cannot be
-// fetched, its name is typed all the same and the runner reports it.
+// index.html?game=PATH: a game from the same site. Every way it can fail
+// is said on the page.
 async function openGameFromSite(path) {
-  const url = new URL(path, location.href);
-  const fileName = decodeURIComponent(url.pathname.split("/").pop() || "");
-  if (url.origin !== location.origin) {
-    say("Only games from this site can be opened with ?game=.");
-    return;
+  let url;
+  try {
+    url = new URL(path, location.href);
+  } catch {
+    return say(`?game=${path} is not a file name this page can open.`);
   }
+  const fileName = path.split("/").pop();
+  if (url.origin !== location.origin) return say("Only games from this site can be opened with ?game=.");
   let bytes = null;
   try {
     const response = await fetch(url);
-    if (response.ok) {
-      bytes = await readLimited(response);
-      if (bytes === null) return tooLarge(fileName);
-    }
-  } catch {
-    // Not reachable: the runner's file-not-found error says so.
+    if (!response.ok) return say(`${fileName} could not be fetched: ${response.status} ${response.statusText}`.trim() + ".");
+    bytes = await readLimited(response);
+    if (bytes === null) return tooLarge(fileName);
+  } catch (error) {
+    return say(`${fileName} could not be fetched (${error.message}).`);
   }
   await runtimeReady;
-  startOver(bytes ? place(fileName, bytes) : gameStem(fileName));
+  startOver(place(fileName, bytes));
 }
 
 function hasFile(name) {
@@ -427,18 +848,47 @@ function resumeLastGame() {
   if (hasFile(last.name + ".QAV")) startOver(last.name);
 }
 
+function showGames() {
+  const list = byId("games-list");
+  list.replaceChildren(
+    ...games.map((game) => {
+      const item = document.createElement("li");
+      const button = document.createElement("button");
+      button.type = "button";
+      button.textContent = game.title;
+      button.dataset.game = game.name;
+      button.addEventListener("click", () => {
+        byId("games").open = false;
+        startOver(game.name);
+      });
+      item.append(button);
+      return item;
+    }),
+  );
+  const name = firstGameName();
+  const title = games.length > 0 ? ` to play ${games[0].title}` : "";
+  byId("hint").textContent =
+    `Type ${name} and press Enter${title}, or pick one from Games. ` +
+    "Open a game… plays a .QAV game file from your device.";
+}
+
 // --- Controls ----------------------------------------------------------------
 
-document.getElementById("open-game").addEventListener("click", () => page.fileInput.click());
+page.viewButton = byId("view");
+byId("open-game").addEventListener("click", () => page.fileInput.click());
 page.fileInput.addEventListener("change", () => {
   const file = page.fileInput.files[0];
   page.fileInput.value = "";
   if (file) openGameFile(file);
 });
 
-document.getElementById("new-game").addEventListener("click", () => {
+byId("new-game").addEventListener("click", async () => {
   const game = run.game || run.loaded;
-  if (game) store("keys." + game.hash, null);
+  if (run.game && run.game.keys !== "") {
+    const sure = await ask(`Start ${game.name} again from the beginning? The game so far is lost.`, "Start again");
+    if (!sure) return;
+  }
+  if (game && !game.elsewhere) store("keys." + game.hash, null);
   startOver(game ? game.name : null);
 });
 
@@ -446,13 +896,57 @@ page.playAgain.addEventListener("click", () => {
   startOver(run.loaded ? run.loaded.name : null);
 });
 
-document.getElementById("save-transcript").addEventListener("click", () => {
-  const text = run.transcript.map((row) => row + "\n").join("");
+function download(text, fileName, type) {
   const link = document.createElement("a");
-  link.href = URL.createObjectURL(new Blob([text], { type: "text/plain;charset=utf-8" }));
-  link.download = (run.loaded ? run.loaded.name : "tamblewick") + " transcript.txt";
+  link.href = URL.createObjectURL(new Blob([text], { type }));
+  link.download = fileName;
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 0);
+}
+
+byId("save-transcript").addEventListener("click", () => {
+  const text = run.transcript.map((row) => row + "\n").join("");
+  download(text, (run.loaded ? run.loaded.name : "tamblewick") + " transcript.txt", "text/plain;charset=utf-8");
+});
+
+// A save is the game's key file, as `tamblewick --replay FILE GAME` reads it.
+byId("download-save").addEventListener("click", () => {
+  if (!run.game) return say("There is no game in progress to save.");
+  download(new TextEncoder().encode(run.game.keys), run.game.name + ".keys", "application/octet-stream");
+});
+byId("load-save").addEventListener("click", () => {
+  if (!run.game && !run.loaded) return say("Start the game first; then Load save continues it from a saved key file.");
+  page.saveInput.click();
+});
+page.saveInput.addEventListener("change", async () => {
+  const file = page.saveInput.files[0];
+  page.saveInput.value = "";
+  const game = run.game || run.loaded;
+  if (!file || !game) return;
+  if (file.size > MAX_GAME_BYTES) return say(`${file.name} is too large to be a save.`);
+  const keys = binaryString(new Uint8Array(await file.arrayBuffer()));
+  if (run.game && run.game.keys !== "" && !(await ask(`Replace the game so far with ${file.name}?`, "Load it"))) return;
+  if (!store("keys." + game.hash, keys)) return;
+  startOver(game.name);
+});
+
+// The Games list closes when the player clicks elsewhere.
+document.addEventListener("click", (event) => {
+  const list = byId("games");
+  if (list.open && !list.contains(event.target)) list.open = false;
+});
+
+page.viewButton.addEventListener("click", () => {
+  view.chosen = view.reading ? "screen" : "reading";
+  tryStore("view", view.chosen);
+  layout();
+});
+
+const sizeControl = byId("size");
+sizeControl.addEventListener("change", () => {
+  view.size = Number(sizeControl.value) / 100;
+  tryStore("size", sizeControl.value);
+  layout();
 });
 
 document.addEventListener("dragover", (event) => {
@@ -470,15 +964,60 @@ document.addEventListener("drop", (event) => {
 // --- Start -------------------------------------------------------------------
 
 blankRows();
-fitScreen();
-window.addEventListener("resize", fitScreen);
-document.fonts.ready.then(fitScreen);
+view.chosen = stored("view");
+if (stored("size")) sizeControl.value = stored("size");
+view.size = Number(sizeControl.value) / 100 || 1;
+layout();
+fitVisualViewport();
+window.addEventListener("resize", layout);
+// The bars around the game change height too (a notice of two lines).
+if (window.ResizeObserver) new ResizeObserver(() => layout()).observe(page.stage);
+if (window.visualViewport) window.visualViewport.addEventListener("resize", fitVisualViewport);
+document.fonts.ready.then(layout);
 
-// The built-in demo is fetched while the runner's module loads and is in
-// the runner's folder before the run starts.
-const demo = fetch("games/DEMO.QAV")
-  .then((response) => (response.ok ? response.arrayBuffer() : null))
-  .catch(() => null);
+function fromBase64(text) {
+  return Uint8Array.from(atob(text), (character) => character.charCodeAt(0));
+}
+
+// The games shipped with the page: games/index.json names them, fetched
+// while the runner's module loads.
+async function fetchGames() {
+  if (inline) return inline.games.map((game) => ({ file: game.file, title: game.title, bytes: fromBase64(game.data) }));
+  const response = await fetch("games/index.json");
+  if (!response.ok) throw new Error(`games/index.json: ${response.status}`);
+  const list = await response.json();
+  return Promise.all(
+    list.map(async (game) => {
+      const file = await fetch("games/" + encodeURIComponent(game.file));
+      if (!file.ok) throw new Error(`${game.file}: ${file.status}`);
+      return { file: game.file, title: game.title, bytes: new Uint8Array(await file.arrayBuffer()) };
+    }),
+  );
+}
+const shipped = fetchGames().catch((error) => {
+  say(`The games shipped with the page could not be fetched (${error.message}); Open a game… still plays one.`);
+  return [];
+});
+
+// The module: fetched (index.html preloads it) or, in the single file,
+// inlined. A module that cannot be had is said in words.
+function loadFailed(why) {
+  page.loading.hidden = false;
+  page.loading.textContent = `The runner could not be loaded (${why}). Check the connection and reload the page.`;
+}
+Module.instantiateWasm = (imports, receive) => {
+  const compiled = inline
+    ? WebAssembly.instantiate(fromBase64(inline.wasm), imports)
+    : fetch("tamblewick.wasm", { credentials: "same-origin" }).then((response) => {
+        if (!response.ok) throw new Error(`tamblewick.wasm: ${response.status} ${response.statusText}`.trim());
+        // Compiled as it arrives, where the host names its type right.
+        if (WebAssembly.instantiateStreaming && response.headers.get("Content-Type") === "application/wasm")
+          return WebAssembly.instantiateStreaming(response, imports);
+        return response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+      });
+  compiled.then((result) => receive(result.instance, result.module)).catch((error) => loadFailed(error.message));
+  return {};
+};
 
 let runtimeReadyNow;
 const runtimeReady = new Promise((resolve) => {
@@ -489,18 +1028,24 @@ Module.preRun = [
   () => {
     FS.mkdir(GAMES_FOLDER);
     FS.chdir(GAMES_FOLDER);
-    addRunDependency("demo");
-    demo.then((bytes) => {
-      if (bytes) FS.writeFile(GAMES_FOLDER + "/DEMO.QAV", new Uint8Array(bytes));
-      removeRunDependency("demo");
-    });
   },
 ];
 
+Module.onAbort = (what) => loadFailed(String(what || "it stopped"));
+
 Module.onRuntimeInitialized = () => {
   runtimeReadyNow();
-  const game = new URLSearchParams(location.search).get("game");
-  if (game) openGameFromSite(game);
-  else resumeLastGame();
+  shipped.then((list) => {
+    for (const game of list) {
+      FS.writeFile(GAMES_FOLDER + "/" + game.file, game.bytes);
+      games.push({ file: game.file, title: game.title, name: game.file.replace(/\.QAV$/i, "") });
+    }
+    showGames();
+    gamesPlaced = true;
+    const game = new URLSearchParams(location.search).get("game");
+    if (game) openGameFromSite(game);
+    else resumeLastGame();
+    wake();
+  });
 };
 })();

@@ -95,9 +95,9 @@ void add_check_command(CLI::App& app, int& exit_code) {
       ->check(CLI::Range(1u, 1024u));
   check->footer(
       "Each finding is a line FILE:LINE: error|warning: WHERE: what; a count follows. "
-      "Exit code: 0 without errors, 1 with errors (or warnings, with --strict), the run-time "
-      "error's number when the file cannot be loaded at all, 3 when --deep stopped at "
-      "--max-states.");
+      "Exit code: 0 without errors, 1 with errors (or warnings, with --strict), 2 when standard "
+      "output cannot be written, 3 when --deep stopped at --max-states, the run-time error's "
+      "number when the file cannot be loaded at all.");
   check->callback([path, strict, deep, deep_options, &exit_code] {
     exit_code = check_game_file(*path, *strict, *deep ? deep_options.get() : nullptr);
   });

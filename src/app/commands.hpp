@@ -74,9 +74,10 @@ int load_for_tool(const std::string& path, World& world);
 // The exit codes every command shares (each tool adds its own below 2 and
 // above: 1 for findings, 3 for solve's limit, the run-time error's number
 // when a game cannot be loaded):
-// a file cannot be read or written, standard output included, or the
-// command line is wrong.
+// a file cannot be read or written, standard output included; the command
+// line is wrong, or names an output that is refused.
 inline constexpr int EXIT_CANNOT_WRITE = 2;
+inline constexpr int EXIT_USAGE = 2;
 // Memory ran out: the system's error number for it, as the runner's run-time
 // errors are the system's numbers.
 inline constexpr int EXIT_OUT_OF_MEMORY = 12;

@@ -70,12 +70,40 @@ void report_game_findings(const std::string& source, const CompiledSource& compi
   }
 }
 
-// The game file as written, checked as `check` would check it, before it is.
-CheckedFile check_game_text(const std::string& game, int& error) {
+// The source's text, unless the output would overwrite it or it cannot be
+// read: 0, or the exit code, the reason said.
+int read_source(const std::string& source, const std::string& output, std::string& text) {
+  if (same_file(source, output)) {
+    report_error(source, "the output would be the source itself; name another with -o");
+    return EXIT_USAGE;
+  }
+  WholeFile file = read_whole_file(source, SOURCE_SIZE_LIMIT);
+  if (file.error != 0) {
+    report_error(source, cannot("read", file.error));
+    return EXIT_CANNOT_WRITE;
+  }
+  text = std::move(file.bytes);
+  return 0;
+}
+
+// The game file as it will be written, checked as `check` would check it,
+// its findings reported: 0 when it may be written, or the exit code.
+int check_before_writing(const CompileOptions& options, const std::string& output,
+                         const CompiledSource& compiled, const std::string& game, Tally& tally) {
   MemoryFile file;
-  error = open_memory_file(file, game);
-  if (error != 0) return {};
-  return check_file(file.path);
+  if (const int error = open_memory_file(file, game); error != 0) {
+    report_error(output, cannot("check the game", error));
+    return EXIT_CANNOT_WRITE;
+  }
+  const CheckedFile checked = check_file(file.path);
+  report_game_findings(options.source, compiled, checked, tally);
+  if (checked.failure) write_line(stderr, load_failure_line(output, *checked.failure));
+  const bool refused =
+      (tally.errors > 0 || (options.strict && tally.warnings > 0)) && !options.force;
+  if (tally.errors + tally.warnings > 0)
+    write_line(stderr, count_line(options.source, tally.errors, tally.warnings) +
+                           (refused ? "; nothing written" : ""));
+  return refused || checked.failure ? 1 : 0;
 }
 
 int compile_file(const CompileOptions& options) {
@@ -84,16 +112,9 @@ int compile_file(const CompileOptions& options) {
   std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
   const std::string& source = options.source;
   const std::string output = options.output.empty() ? default_output(source) : options.output;
-  if (same_file(source, output)) {
-    report_error(source, "the output would be the source itself; name another with -o");
-    return EXIT_CANNOT_WRITE;
-  }
-  const WholeFile text = read_whole_file(source, SOURCE_SIZE_LIMIT);
-  if (text.error != 0) {
-    report_error(source, cannot("read", text.error));
-    return EXIT_CANNOT_WRITE;
-  }
-  const CompiledSource compiled = compile_source(text.bytes);
+  std::string text;
+  if (const int unread = read_source(source, output, text); unread != 0) return unread;
+  const CompiledSource compiled = compile_source(text);
   Tally tally;
   report_source_messages(source, compiled, tally);
   if (compiled.failed()) {
@@ -101,20 +122,8 @@ int compile_file(const CompileOptions& options) {
     return 1;
   }
   const std::string game = game_file_text(compiled.lines);
-  int memory_error = 0;
-  const CheckedFile checked = check_game_text(game, memory_error);
-  if (memory_error != 0) {
-    report_error(output, cannot("check the game", memory_error));
-    return EXIT_CANNOT_WRITE;
-  }
-  report_game_findings(source, compiled, checked, tally);
-  if (checked.failure) write_line(stderr, load_failure_line(output, *checked.failure));
-  const bool refused =
-      (tally.errors > 0 || (options.strict && tally.warnings > 0)) && !options.force;
-  if (tally.errors + tally.warnings > 0)
-    write_line(stderr, count_line(source, tally.errors, tally.warnings) +
-                           (refused ? "; nothing written" : ""));
-  if (refused || checked.failure) return 1;
+  if (const int refused = check_before_writing(options, output, compiled, game, tally); refused)
+    return refused;
   if (const int error = replace_file(output, game); error != 0) {
     report_error(output, cannot("write", error));
     return EXIT_CANNOT_WRITE;

@@ -147,37 +147,27 @@ ReplayFit fit_replay(std::string_view keys, std::string_view game_path) {
   return fit;
 }
 
-bool start_key_record(KeyRecord& record, std::string_view game_path) {
-  const bool replay = !record.replay_path.empty();
-  WholeFile replay_file;
-  if (replay) {
-    replay_file = read_whole_file(record.replay_path, REPLAY_LIMIT);
-    errno = replay_file.error;
-    if (errno != 0) return refuse(record.replay_path, "read the keys to replay");
-  }
-  const std::string& keys = replay_file.bytes;
-  if (!record.record_path.empty()) {
-    if (same_file(record.record_path, game_path)) {
-      report_error(record.record_path, "the record cannot be the game file");
-      return false;
-    }
-    record.file = std::fopen(record.record_path.c_str(), "abe");
-    if (record.file == nullptr) return refuse(record.record_path, "write the record");
-    add_run_output(::fileno(record.file));
-  }
-  if (!replay) return true;
+namespace {
 
-  const ReplayFit fit = fit_replay(keys, game_path);
-  record.stopped = fit.stopped;
-  if (fit.stopped != 0) return true;
-  record.replay_keys = keys.substr(0, fit.bytes);
-  record.replay.memory = record.replay_keys;
-  record.replaying = true;
+bool open_record(KeyRecord& record, std::string_view game_path) {
+  if (record.record_path.empty()) return true;
+  if (same_file(record.record_path, game_path)) {
+    report_error(record.record_path, "the record cannot be the game file");
+    return false;
+  }
+  record.file = std::fopen(record.record_path.c_str(), "abe");
+  if (record.file == nullptr) return refuse(record.record_path, "write the record");
+  add_run_output(::fileno(record.file));
+  return true;
+}
+
+// The record starts where the replay leaves the game: with the keys
+// replayed, or, when it is the replay file itself, cut to them.
+bool start_record_from_replay(KeyRecord& record, const ReplayFit& fit, std::size_t all_keys) {
   bool cut = false;
   if (record.file != nullptr) {
     if (same_file(record.replay_path, ::fileno(record.file))) {
-      // Resuming into the same file: it holds the replayed keys already.
-      cut = fit.bytes < keys.size();
+      cut = fit.bytes < all_keys;
       if (cut) record.cut_to = static_cast<long>(fit.bytes);
       if (!record.held && (errno = cut_record(record)) != 0)
         return refuse(record.record_path, "write the record");
@@ -187,6 +177,26 @@ bool start_key_record(KeyRecord& record, std::string_view game_path) {
   }
   record.note = describe(fit, cut);
   return true;
+}
+
+}  // namespace
+
+bool start_key_record(KeyRecord& record, std::string_view game_path) {
+  WholeFile keys;
+  if (!record.replay_path.empty()) {
+    keys = read_whole_file(record.replay_path, REPLAY_LIMIT);
+    errno = keys.error;
+    if (errno != 0) return refuse(record.replay_path, "read the keys to replay");
+  }
+  if (!open_record(record, game_path)) return false;
+  if (record.replay_path.empty()) return true;
+  const ReplayFit fit = fit_replay(keys.bytes, game_path);
+  record.stopped = fit.stopped;
+  if (fit.stopped != 0) return true;
+  record.replay_keys = keys.bytes.substr(0, fit.bytes);
+  record.replay.memory = record.replay_keys;
+  record.replaying = true;
+  return start_record_from_replay(record, fit, keys.bytes.size());
 }
 
 Keyboard recording_keyboard(KeyRecord& record, Keyboard player) {

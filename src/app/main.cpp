@@ -2,8 +2,10 @@
 #include <fcntl.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <new>
 
 #include "app/commands.hpp"
@@ -24,6 +26,16 @@ void open_closed_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) == -1 && ::open("/dev/null", O_RDWR) != fd) return;
   }
+}
+
+// The exit code of --help or --version, once what they printed is known to
+// have been written.
+int printed(int exit_code) {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout.good()) return exit_code;
+  tamblewick::report_error("standard output", tamblewick::cannot("write", errno));
+  return tamblewick::EXIT_CANNOT_WRITE;
 }
 
 int run(int argc, char** argv) {
@@ -49,12 +61,12 @@ int run(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return printed(app.exit(e));
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    return printed(app.exit(e));
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "tamblewick: %s; usage: %s\n", e.what(), USAGE);
-    return 2;
+    report_error({}, std::string(e.what()) + "; usage: " + USAGE);
+    return EXIT_USAGE;
   }
   if (exit_code >= 0) return exit_code;
   return list ? list_games() : play(options);

@@ -72,6 +72,10 @@ void add_map_command(CLI::App& app, int& exit_code) {
   map->add_option("-o,--output", arguments->output, "write to FILE instead of standard output");
   map->add_option("--format", arguments->format, "dot (the graph) or svg (the picture)")
       ->check(CLI::IsMember({"dot", "svg"}));
+  map->footer(
+      "The game file is never the output. Exit code: 0 when written, 2 when the output cannot be "
+      "written (or Graphviz cannot draw it), the run-time error's number when the game file "
+      "cannot be loaded.");
   map->callback([arguments, &exit_code] { exit_code = map_game_file(*arguments); });
 }
 

@@ -26,7 +26,6 @@ namespace tamblewick {
 
 namespace {
 
-constexpr int EXIT_USAGE = 2;
 constexpr std::size_t GAME_SIZE_LIMIT = std::size_t{16} << 20;  // far more than a game file holds
 
 // The files a run writes to besides standard output, and the game it plays.

@@ -115,7 +115,7 @@ void report_dead_ends(const SolveResult& result, const std::string& game, const 
     const std::string after = trap.command.empty() ? "" : "after '" + shown(trap.command) + "'";
     std::fprintf(stderr, "%s: trap %zu: %s%s%s: %llu states lost; shortest way in: %s\n",
                  game.c_str(), n + 1, after.c_str(), after.empty() ? "" : " ",
-                 ("(" + trap.change + ")").c_str(),
+                 ("(" + shown_text(trap.change) + ")").c_str(),
                  static_cast<unsigned long long>(trap.lost_states), joined(trap.commands).c_str());
   }
   if (result.traps.size() > TRAPS_SHOWN)

@@ -53,6 +53,8 @@ void scroll_window(Console& console) {
   Screen& screen = console.screen;
   const Window& window = screen.window;
   if (console.stream.dirty[window.top - 1]) send_row(console, window.top);
+  if (console.scrolled.row_scrolled_off != nullptr)
+    console.scrolled.row_scrolled_off(console.scrolled.context, screen, window.top);
   for (int row = window.top; row < window.bottom; ++row) {
     // One copy per row: scrolling runs many times a turn.
     std::copy(&screen.at(window.left, row + 1), &screen.at(window.right, row + 1) + 1,

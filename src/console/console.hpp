@@ -38,6 +38,14 @@ struct RowSink {
   void* context = nullptr;
 };
 
+// Where a row goes as it scrolls off the top of the window, colours and
+// all: a front end that keeps a scrollback listens here. `row` is the
+// screen row (the window's top) just before the scroll overwrites it.
+struct ScrollSink {
+  void (*row_scrolled_off)(void* context, const Screen& screen, int row) = nullptr;
+  void* context = nullptr;
+};
+
 inline constexpr int INPUT_LIMIT = 126;  // characters that can be typed on one line
 inline constexpr int HISTORY_SIZE = 32;
 
@@ -63,6 +71,7 @@ struct Console {
   Screen screen;
   Keyboard keyboard;
   RowSink rows;
+  ScrollSink scrolled;
   Stream stream;
   History history;
 };

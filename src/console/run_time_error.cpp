@@ -34,6 +34,10 @@ std::string error_reason(const RunTimeError& error) {
              std::string(error.field.empty() ? "a line" : error.field.view()) + " was awaited";
     case ERROR_OUTPUT:
       return system_error_words(error.system_error != 0 ? error.system_error : EIO);
+    case ERROR_FILE_NOT_FOUND:
+      // The runner's own number, not the system's: it need not be ENOENT's
+      // value everywhere (in the browser it is EACCES's).
+      return system_error_words(error.system_error != 0 ? error.system_error : ENOENT);
     default:
       return system_error_words(error.system_error != 0 ? error.system_error : error.number);
   }

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 #include "console/cp437.hpp"
 #include "console/key_file.hpp"
 #include "driver/driver.hpp"
+#include "gamefile/report.hpp"
 #include "gamefile/text_file.hpp"
 
 namespace tamblewick {
@@ -50,8 +52,10 @@ EM_JS(void, page_key_kept, (const char* bytes, int size),
       { Module.keyKept(UTF8ToString(bytes, size)); });
 EM_JS(void, page_resumed, (), { Module.resumed(); });
 EM_JS(void, page_run_started, (), { Module.runStarted(); });
-EM_JS(void, page_run_ended, (int exit_code, const char* error_line),
-      { Module.runEnded(exit_code, UTF8ToString(error_line)); });
+EM_JS(void, page_run_ended, (int exit_code, const char* error_line, const char* error_words),
+      { Module.runEnded(exit_code, UTF8ToString(error_line), UTF8ToString(error_words)); });
+EM_JS(void, page_row_scrolled_off, (const std::uint16_t* glyphs, const std::uint8_t* colours),
+      { Module.rowScrolledOff(glyphs, colours); });
 
 namespace tamblewick {
 
@@ -62,16 +66,26 @@ namespace {
 std::uint16_t glyphs[SCREEN_ROWS * SCREEN_COLUMNS];
 std::uint8_t colours[SCREEN_ROWS * SCREEN_COLUMNS];
 
-void show_screen(const Screen& screen) {
-  int cell = 0;
-  for (const auto& row : screen.cells) {
-    for (const Cell& c : row) {
-      glyphs[cell] = static_cast<std::uint16_t>(cp437_glyph(c.byte));
-      colours[cell] = static_cast<std::uint8_t>(c.background | (c.bright ? 8 : 0));
-      ++cell;
-    }
+void copy_row(const std::array<Cell, SCREEN_COLUMNS>& row, int first_cell) {
+  int cell = first_cell;
+  for (const Cell& c : row) {
+    glyphs[cell] = static_cast<std::uint16_t>(cp437_glyph(c.byte));
+    colours[cell] = static_cast<std::uint8_t>(c.background | (c.bright ? 8 : 0));
+    ++cell;
   }
+}
+
+void show_screen(const Screen& screen) {
+  for (int row = 0; row < SCREEN_ROWS; ++row) copy_row(screen.cells[row], row * SCREEN_COLUMNS);
   page_show_screen(glyphs, colours, screen.column, screen.row);
+}
+
+// The page keeps the rows that leave the top of the play area as its
+// scrollback; the row goes through the first row of the arrays, which the
+// next show of the screen fills again.
+void row_scrolled_off(void*, const Screen& screen, int row) {
+  copy_row(screen.cells[row - 1], 0);
+  page_row_scrolled_off(glyphs, colours);
 }
 
 int next_page_key(const Console& console) {
@@ -203,6 +217,7 @@ Stop play_one_run(Console& console, World& world) {
   console = Console{};
   console.keyboard = Keyboard{next_key, nullptr};
   console.rows = RowSink{send_row, nullptr};
+  console.scrolled = ScrollSink{row_scrolled_off, nullptr};
   world = World{};
   kept = KeptKeys{};
   page_run_started();
@@ -222,7 +237,8 @@ Stop play_one_run(Console& console, World& world) {
   return stop;
 }
 
-// After a run has ended, its last screen stays until the page starts over.
+// After a run has ended, its last screen stays until the page starts over
+// (a key after a run-time error starts over from the page's side).
 void wait_to_start_over(const Console& console) {
   while (next_page_key(console) != PAGE_START_OVER) {
   }
@@ -240,7 +256,10 @@ void play_in_page() {
     char error_line[81];
     std::snprintf(error_line, sizeof error_line, "%.*s", static_cast<int>(stop.error_line.size()),
                   stop.error_line.begin());
-    page_run_ended(stop.exit_code, error_line);
+    // The words the terminal writes on standard error for the same stop.
+    const std::string words =
+        stop.error.number != 0 ? run_time_error_message(stop.error) : std::string{};
+    page_run_ended(stop.exit_code, error_line, words.c_str());
     wait_to_start_over(console);
   }
 }

@@ -171,11 +171,11 @@ const ShellCase SHELL_CASES[] = {
     // Signals end a run at once wherever it waits.
     {"Ctrl-C at a command",
      "mkfifo keys; \"$T\" GAME.QAV <keys >out & pid=$!; exec 4>keys; "
-     "wait_until 'grep -q \"moves: 0\" out'; kill -INT $pid; wait $pid",
+     "wait_until 'grep -qs \"moves: 0\" out'; kill -INT $pid; wait $pid",
      255, ""},
     {"SIGTERM at a command",
      "mkfifo keys; \"$T\" GAME.QAV <keys >out & pid=$!; exec 4>keys; "
-     "wait_until 'grep -q \"moves: 0\" out'; kill -TERM $pid; wait $pid",
+     "wait_until 'grep -qs \"moves: 0\" out'; kill -TERM $pid; wait $pid",
      143, ""},
     {"Ctrl-C while an endless game file is read",
      "\"$T\" /dev/zero </dev/null & pid=$!; "

@@ -1,6 +1,9 @@
 // The screen model and line input: wrapping, scrolling, editing, recall and the row stream.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "console/console.hpp"
 #include "support/case_names.hpp"
 #include "support/session.hpp"
@@ -27,6 +30,31 @@ TEST(Screen, WrapsAtTheWindowsRightEdgeAndScrollsOnlyTheWindow) {
   EXPECT_EQ(sc->row(3), "c");
   EXPECT_EQ(sc->row(4), "");
   EXPECT_EQ(cursor_row(console), 3);
+}
+
+// A scrollback sees every row that leaves the window's top, in order and
+// before it is overwritten; rows outside the window never scroll.
+TEST(Screen, HandsEachRowScrollingOffTheWindowToTheScrollSink) {
+  auto sc = scripted_console();
+  Console& console = sc->console;
+  std::vector<std::string> gone;
+  console.scrolled = ScrollSink{[](void* context, const Screen& screen, int row) {
+                                  std::string text;
+                                  for (const Cell& cell : screen.cells[row - 1])
+                                    text += static_cast<char>(cell.byte);
+                                  text.erase(text.find_last_not_of(' ') + 1);
+                                  static_cast<std::vector<std::string>*>(context)->push_back(text);
+                                },
+                                &gone};
+  put_text(console, "status");
+  set_window(console, 1, 2, 80, 3);
+  for (const char* line : {"one", "two", "three", "four"}) {
+    put_text(console, line);
+    end_line(console);
+  }
+  EXPECT_EQ(gone, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(sc->row(1), "status");
+  EXPECT_EQ(sc->row(2), "four");
 }
 
 TEST(Screen, IgnoresPositionsOutsideTheWindowAndInvalidWindows) {

@@ -8,12 +8,15 @@ source's header comment must list the traps that `solve --dead-ends` finds:
 a line `# Traps (...): none` when there are none, else one line a trap,
 `#   trap N: after 'COMMAND' ...`, in the solver's order. Only the sealing
 commands are compared, so the rest of each line may say more or less.
+A shipped game keeps its state space moderate, so that these searches take
+seconds: more than MAX_STATES states fails.
 """
 import re
 import subprocess
 import sys
 
 TRAP = re.compile(r"trap(?: \d+)?: after '([^']*)'")
+MAX_STATES = "2000000"
 WON = re.compile(r"won in \d+ commands?, score (-?\d+) out of (-?\d+)")
 
 
@@ -38,7 +41,8 @@ def claimed_traps(lines):
 
 
 def solve(program, game, *options):
-    return subprocess.run([program, "solve", *options, game], capture_output=True, text=True)
+    return subprocess.run([program, "solve", "--max-states", MAX_STATES, *options, game],
+                          capture_output=True, text=True)
 
 
 def main():
