@@ -262,6 +262,18 @@ after(async () => {
   await browser?.close();
   server?.close();
   if (Object.keys(figures).length > 0) console.log("figures:", JSON.stringify(figures));
+  // The budgets: measured here, not asserted (but the size), since times
+  // depend on the machine.
+  const budgets = [
+    ["served size, KB", figures.servedBytes / 1024, 120],
+    ["first screen, ms", figures.firstScreenMs, 250],
+    ["first screen on slow 4G, ms", figures.slow4gFirstScreenMs, 1500],
+    ["mean turn, ms", figures.meanTurnMs, 5],
+  ];
+  for (const [name, value, budget] of budgets) {
+    if (value === undefined || Number.isNaN(value)) continue;
+    console.log(`budget: ${name}: ${+value.toFixed(2)} of ${budget}${value > budget ? " (over)" : ""}`);
+  }
 });
 
 describe("the demo's winning walkthrough", () => {
@@ -272,9 +284,6 @@ describe("the demo's winning walkthrough", () => {
 
   it("shows the banner as the native runner does, with a hint and the games", async () => {
     await expectScreen(page, "");
-    figures.firstScreenMs = Math.round(
-      await page.evaluate(() => performance.getEntriesByName("tamblewick-first-screen")[0].startTime)
-    );
     assert.match(await page.textContent("#hint"), /Type demo and press Enter to play Gull Rock Light/);
     assert.equal(await page.isVisible("#loading"), false);
     await noViolations(page, "banner");
@@ -406,6 +415,19 @@ describe("keys", () => {
       document.body.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
     });
     await expectScreen(page, keysOf(["look", "n"]));
+  });
+});
+
+describe("forced colours", () => {
+  it("show the cursor as a highlighted cell", async () => {
+    const page = await openPage("", { forcedColors: "active" });
+    await page.waitForSelector("#screen .cursor");
+    const [cursor, row] = await page.$eval("#screen .cursor", (cell) => [
+      getComputedStyle(cell).backgroundColor,
+      getComputedStyle(cell.parentElement.firstElementChild).backgroundColor,
+    ]);
+    assert.notEqual(cursor, row);
+    assert.notEqual(cursor, "rgba(0, 0, 0, 0)");
   });
 });
 
@@ -730,6 +752,20 @@ describe("the single file", () => {
 });
 
 describe("the page as a whole", () => {
+  it("draws the first screen soon (figure printed: the median of five fresh loads)", async () => {
+    const times = [];
+    for (let i = 0; i < 5; i += 1) {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(`${origin}/index.html`);
+      await page.waitForFunction(() => performance.getEntriesByName("tamblewick-first-screen").length > 0);
+      times.push(await page.evaluate(() => performance.getEntriesByName("tamblewick-first-screen")[0].startTime));
+      await context.close();
+    }
+    times.sort((a, b) => a - b);
+    figures.firstScreenMs = Math.round(times[2]);
+  });
+
   it("loads on a slow 4G profile (figure printed)", async () => {
     const context = await browser.newContext();
     const page = await context.newPage();

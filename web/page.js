@@ -403,7 +403,8 @@ function drawReadingLive() {
       // The cursor's row, with the cursor where the next key goes.
       const before = joined(rows.slice(from, cursorIndex));
       const row = live.texts[live.row - 1];
-      const element = lineElement((before ? before + continues(rows[cursorIndex - 1], row) : "") + row.slice(0, live.column - 1));
+      const joint = before ? before + continues(rows[cursorIndex - 1], row) : "";
+      const element = lineElement(joint + row.slice(0, live.column - 1));
       element.append(span(row[live.column - 1] || " ", 0, true));
       element.append(row.slice(live.column).trimEnd());
       element.className = "prompt";
@@ -435,7 +436,9 @@ function layout() {
   view.zoom = (window.devicePixelRatio || 1) / firstPixelRatio;
   const fit = fitScreen();
   const reading = view.chosen ? view.chosen === "reading" : fit < SMALLEST_SCREEN_PX;
-  // Zoom makes the text larger: the screen keeps its size on the device.
+  // Zoom makes the text larger: zoomed z times, the window has 1/z of its
+  // CSS pixels, and the screen keeps the CSS size it had, z times larger on
+  // the device (it scrolls, or the reading view takes over).
   const root = document.documentElement.style;
   root.setProperty("--screen-size", Math.max(4, fit * view.size * Math.max(1, view.zoom)) + "px");
   root.setProperty("--reading-size", READING_PX * view.size + "px");
@@ -925,6 +928,12 @@ page.saveInput.addEventListener("change", async () => {
   if (run.game && run.game.keys !== "" && !(await ask(`Replace the game so far with ${file.name}?`, "Load it"))) return;
   if (!store("keys." + game.hash, keys)) return;
   startOver(game.name);
+});
+
+// The Games list closes when the player clicks elsewhere.
+document.addEventListener("click", (event) => {
+  const list = byId("games");
+  if (list.open && !list.contains(event.target)) list.open = false;
 });
 
 page.viewButton.addEventListener("click", () => {

@@ -30,7 +30,11 @@ void add_check_command(CLI::App& app, int& exit_code);
 // Loads the game as the runner would and reports what an author should
 // know about it. Exit code 1 when it holds errors (or, when strict,
 // warnings), the run-time error's number when it cannot be loaded.
-int check_game_file(const std::string& path, bool strict = false);
+// With `deep`, the search-backed findings follow (exit code 3 when the
+// search stopped at its state limit).
+struct DeepCheckOptions;
+int check_game_file(const std::string& path, bool strict = false,
+                    const DeepCheckOptions* deep = nullptr);
 
 // `compile SOURCE.toml [-o GAME.QAV]` and `decompile GAME.QAV [-o SOURCE.toml]`.
 void add_compile_command(CLI::App& app, int& exit_code);
@@ -38,6 +42,19 @@ void add_decompile_command(CLI::App& app, int& exit_code);
 
 // `map GAME [-o FILE] [--format dot|svg]`: the rooms as a Graphviz graph.
 void add_map_command(CLI::App& app, int& exit_code);
+
+// Writes a Graphviz graph to the file (standard output when empty) as DOT
+// or, with format "svg", laid out by Graphviz; the file is replaced only
+// once complete. A failure is said once on stderr and gives
+// EXIT_CANNOT_WRITE.
+int write_graph(const std::string& dot, const std::string& format, const std::string& output);
+// EXIT_CANNOT_WRITE, said, when the output named is the game file itself;
+// else 0.
+int refuse_output_over_game(const std::string& game, const std::string& output);
+
+// `chart GAME [-o FILE] [--format dot|svg] [--threads N] [--max-states N]`:
+// the puzzle dependency chart, derived from every state the game reaches.
+void add_chart_command(CLI::App& app, int& exit_code);
 
 // `solve GAME [--full-score] [--dead-ends] [--threads N] [--max-states N]
 // [-o FILE]`: the shortest winning walkthrough, found by searching every

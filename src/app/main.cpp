@@ -53,6 +53,7 @@ int run(int argc, char** argv) {
   add_compile_command(app, exit_code);
   add_decompile_command(app, exit_code);
   add_map_command(app, exit_code);
+  add_chart_command(app, exit_code);
   add_solve_command(app, exit_code);
   add_test_command(app, exit_code);
   add_new_command(app, exit_code);

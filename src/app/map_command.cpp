@@ -22,41 +22,48 @@ struct MapArguments {
 
 // The graph, or the picture Graphviz makes of it, written to the descriptor:
 // empty, or what went wrong.
-std::string draw(const MapArguments& arguments, const std::string& dot, int fd) {
-  if (arguments.format == "svg") return render_svg(dot, fd);
+std::string draw(const std::string& format, const std::string& dot, int fd) {
+  if (format == "svg") return render_svg(dot, fd);
   const int error = write_all(fd, dot);
   return error == 0 ? std::string() : cannot("write", error);
 }
 
 int map_game_file(const MapArguments& arguments) {
-  if (same_file(arguments.game, arguments.output)) {
-    report_error(arguments.game, "the output would be the game file itself; name another with -o");
-    return EXIT_CANNOT_WRITE;
-  }
+  if (const int refused = refuse_output_over_game(arguments.game, arguments.output); refused != 0)
+    return refused;
   auto world = std::make_unique<World>();
   if (const int error = load_for_tool(arguments.game, *world); error != 0) return error;
-  const std::string dot =
-      map_dot(*world, std::filesystem::path(arguments.game).filename().string());
-  if (arguments.output.empty()) {
-    std::fflush(stdout);
-    const std::string failure = draw(arguments, dot, STDOUT_FILENO);
-    if (!failure.empty()) report_error("standard output", failure);
-    return failure.empty() && finish_standard_output() ? 0 : EXIT_CANNOT_WRITE;
-  }
-  OutputFile output;
-  std::string failure;
-  if (const int opened = open_output(output, arguments.output); opened != 0) {
-    failure = cannot("write", opened);
-  } else if (failure = draw(arguments, dot, output.fd); failure.empty()) {
-    if (const int committed = commit_output(output); committed != 0)
-      failure = cannot("write", committed);
-  }
-  if (failure.empty()) return 0;
-  report_error(arguments.output, failure);
-  return EXIT_CANNOT_WRITE;
+  return write_graph(map_dot(*world, std::filesystem::path(arguments.game).filename().string()),
+                     arguments.format, arguments.output);
 }
 
 }  // namespace
+
+int refuse_output_over_game(const std::string& game, const std::string& output) {
+  if (!same_file(game, output)) return 0;
+  report_error(game, "the output would be the game file itself; name another with -o");
+  return EXIT_CANNOT_WRITE;
+}
+
+int write_graph(const std::string& dot, const std::string& format, const std::string& output) {
+  if (output.empty()) {
+    std::fflush(stdout);
+    const std::string failure = draw(format, dot, STDOUT_FILENO);
+    if (!failure.empty()) report_error("standard output", failure);
+    return failure.empty() && finish_standard_output() ? 0 : EXIT_CANNOT_WRITE;
+  }
+  OutputFile file;
+  std::string failure;
+  if (const int opened = open_output(file, output); opened != 0) {
+    failure = cannot("write", opened);
+  } else if (failure = draw(format, dot, file.fd); failure.empty()) {
+    if (const int committed = commit_output(file); committed != 0)
+      failure = cannot("write", committed);
+  }
+  if (failure.empty()) return 0;
+  report_error(output, failure);
+  return EXIT_CANNOT_WRITE;
+}
 
 void add_map_command(CLI::App& app, int& exit_code) {
   auto* map = app.add_subcommand("map", "draw the game's rooms and exits as a Graphviz graph");

@@ -12,6 +12,7 @@
 #include "gamefile/report.hpp"
 #include "tools/checker.hpp"
 #include "tools/solve.hpp"
+#include "tools/trap_cost.hpp"
 
 namespace tamblewick {
 
@@ -88,7 +89,8 @@ std::string verdict(const SolveResult& result, const SolveArguments& arguments) 
   return {};
 }
 
-void report_dead_ends(const SolveResult& result, const std::string& game) {
+void report_dead_ends(const SolveResult& result, const std::string& game, const World& world,
+                      const SolveArguments& arguments) {
   if (!result.dead_ends_found) {
     std::fprintf(stderr, "%s: dead ends not sought: the search did not cover every state\n",
                  game.c_str());
@@ -103,7 +105,12 @@ void report_dead_ends(const SolveResult& result, const std::string& game) {
                static_cast<unsigned long long>(result.lost_states),
                static_cast<unsigned long long>(result.states), result.traps.size(),
                result.traps.size() == 1 ? "" : "s");
-  for (std::size_t n = 0; n < result.traps.size() && n < TRAPS_SHOWN; ++n) {
+  // Each trap with what it cost, at the line of what sealed it.
+  const std::vector<std::string> explained =
+      trap_lines(world, arguments.game, arguments.threads, arguments.max_states);
+  for (std::size_t n = 0; n < explained.size() && n < TRAPS_SHOWN; ++n)
+    std::fprintf(stderr, "%s\n", explained[n].c_str());
+  for (std::size_t n = 0; explained.empty() && n < result.traps.size() && n < TRAPS_SHOWN; ++n) {
     const Trap& trap = result.traps[n];
     const std::string after = trap.command.empty() ? "" : "after '" + shown(trap.command) + "'";
     std::fprintf(stderr, "%s: trap %zu: %s%s%s: %llu states lost; shortest way in: %s\n",
@@ -175,7 +182,8 @@ int solve_game_file(const SolveArguments& arguments) {
   if (progress.shown) std::fputs("\r\033[K", stderr);
 
   const int written = write_walkthrough(result, arguments);
-  if (options.dead_ends && result.end != SearchEnd::interrupted) report_dead_ends(result, name);
+  if (options.dead_ends && result.end != SearchEnd::interrupted)
+    report_dead_ends(result, name, *world, arguments);
   const double per_second =
       result.seconds > 0 ? static_cast<double>(result.transitions) / result.seconds : 0;
   std::fprintf(stderr, "%s: %s; %llu states, %llu transitions, %.2f s, %.0f transitions/s\n",

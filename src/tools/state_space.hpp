@@ -139,7 +139,7 @@ struct StateSpace {
   std::shared_ptr<const SearchGame> game;
   std::shared_ptr<StateSpaceData> data;
   ExploreEnd end = ExploreEnd::complete;
-  std::uint64_t transitions = 0;  // commands tried that changed the state or won
+  std::uint64_t transitions = 0;  // commands tried in the states expanded
   double seconds = 0;
 
   std::uint64_t size() const;

@@ -266,8 +266,10 @@ struct Slice {
   std::vector<std::uint64_t> hashes;
   std::vector<StateIndex> parents;
   std::vector<CommandNumber> commands;
-  std::vector<std::uint8_t> first;  // the first of its kind in the batch
-  std::vector<StateIndex> index;    // its number once stored
+  std::vector<std::uint8_t> first;         // the first of its kind in the batch
+  std::vector<std::uint32_t> by_owner;     // candidates sorted by the thread that keeps them
+  std::vector<std::uint32_t> owner_begin;  // where each thread's begin in by_owner
+  std::vector<StateIndex> index;           // its number once stored
   std::uint64_t firsts = 0;
   std::uint64_t base = 0;
   FoundWin goal_win;
@@ -294,9 +296,14 @@ struct Slice {
 // Where the states of a block still open lead, written down once they are
 // few: state k of `states` leads to to[first[k]] ... to[first[k + 1] - 1].
 struct OpenWays {
+  bool written = false;
   std::vector<StateIndex> states;
   std::vector<std::uint32_t> first;
   std::vector<StateIndex> to;
+
+  std::size_t bytes() const {
+    return (states.capacity() + first.capacity() + to.capacity()) * sizeof(std::uint32_t);
+  }
 };
 
 constexpr std::uint64_t MARK_BLOCK = 1024;
@@ -407,6 +414,7 @@ struct Explorer {
         for (std::uint64_t i = slice.begin; i < slice.end && !slice.stopped; ++i)
           slice.stopped = !expand(i, slice, buffers[thread]);
         slice.states.resize(slice.states.size() + 8);  // a word to spare, as in a block
+        sort_by_owner(slice);
         if (slice.stopped) {
           std::uint64_t seen = stop_slice.load();
           while (s < seen && !stop_slice.compare_exchange_weak(seen, s)) {
@@ -434,27 +442,34 @@ struct Explorer {
         pending[s].clear();
         pending_slots[s].clear();
       }
-      for (std::uint64_t s = 0; s < used; ++s) {
-        Slice& slice = slices[s];
-        if (thread == 0) slice.first.assign(slice.size(), 0);
-      }
     });
     pool.run([&](unsigned thread) {
-      std::vector<std::uint32_t> mine;
       for (std::uint64_t s = 0; s < used; ++s) {
-        Slice& slice = slices[s];
-        mine.clear();
-        for (std::size_t n = 0; n < slice.size(); ++n) {
-          if (shard_of(slice.hashes[n]) % threads == thread)
-            mine.push_back(static_cast<std::uint32_t>(n));
-        }
-        constexpr std::size_t AHEAD = 8;  // look-ups started before they are needed
-        for (std::size_t k = 0; k < mine.size(); ++k) {
-          if (k + AHEAD < mine.size()) data.prefetch_slot(slice.hashes[mine[k + AHEAD]]);
-          keep_if_first(shard_of(slice.hashes[mine[k]]), s, mine[k], stored);
+        const Slice& slice = slices[s];
+        const std::uint32_t begin = slice.owner_begin[thread];
+        const std::uint32_t end = slice.owner_begin[thread + 1];
+        constexpr std::uint32_t AHEAD = 8;  // look-ups started before they are needed
+        for (std::uint32_t k = begin; k < end; ++k) {
+          if (k + AHEAD < end) data.prefetch_slot(slice.hashes[slice.by_owner[k + AHEAD]]);
+          const std::uint32_t n = slice.by_owner[k];
+          keep_if_first(shard_of(slice.hashes[n]), s, n, stored);
         }
       }
     });
+  }
+
+  // Sorts the slice's new states by the thread whose shards hold them, so
+  // that each thread of the next phase reads only its own.
+  void sort_by_owner(Slice& slice) const {
+    const unsigned threads = pool.size();
+    slice.first.assign(slice.size(), 0);
+    slice.owner_begin.assign(threads + 1, 0);
+    for (std::uint64_t hash : slice.hashes) ++slice.owner_begin[shard_of(hash) % threads + 1];
+    for (unsigned t = 0; t < threads; ++t) slice.owner_begin[t + 1] += slice.owner_begin[t];
+    slice.by_owner.resize(slice.size());
+    std::vector<std::uint32_t> at(slice.owner_begin.begin(), slice.owner_begin.end() - 1);
+    for (std::size_t n = 0; n < slice.size(); ++n)
+      slice.by_owner[at[shard_of(slice.hashes[n]) % threads]++] = static_cast<std::uint32_t>(n);
   }
 
   const std::uint8_t* candidate(std::uint64_t slice, std::uint64_t n) const {
@@ -509,13 +524,18 @@ struct Explorer {
   // stored, and their pending numbers replaced. Returns false when the
   // state limit cut the batch short.
   bool store_firsts(std::uint64_t used) {
+    std::atomic<std::uint64_t> next_count{0};
+    pool.run([&](unsigned) {
+      for (std::uint64_t s = next_count++; s < used; s = next_count++) {
+        Slice& slice = slices[s];
+        slice.firsts =
+            static_cast<std::uint64_t>(std::count(slice.first.begin(), slice.first.end(), 1));
+      }
+    });
     std::uint64_t total = 0;
     for (std::uint64_t s = 0; s < used; ++s) {
-      Slice& slice = slices[s];
-      slice.firsts =
-          static_cast<std::uint64_t>(std::count(slice.first.begin(), slice.first.end(), 1));
-      slice.base = total;
-      total += slice.firsts;
+      slices[s].base = total;
+      total += slices[s].firsts;
     }
     const std::uint64_t stored = data.records.count;
     const std::uint64_t room = limit - stored;
@@ -634,29 +654,43 @@ struct Explorer {
   // known to be winnable is expanded again in sweeps, from the deepest
   // states back to the start and then the other way (a way to a win that
   // leads deeper is settled by a backward sweep, one that leads back by a
-  // forward one). Once the states still open are few enough that their
-  // ways out fit in EDGE_BUDGET, one more sweep writes those ways down and
-  // the rest is settled on them without expanding anything.
+  // forward one). While EDGE_BUDGET lasts, a sweep writes down where the
+  // open states of a block lead, and later sweeps settle that block on
+  // what was written instead of expanding it again; a block whose states
+  // are mostly settled gives its ways back to the budget.
   void mark_winnable() {
     const std::uint64_t count = data.records.count;
     data.live.assign((count + 63) / 64, 0);
     const std::uint64_t blocks = (count + MARK_BLOCK - 1) / MARK_BLOCK;
-    std::vector<OpenWays> ways;
+    std::vector<OpenWays> ways(blocks);
+    std::atomic<std::int64_t> budget{static_cast<std::int64_t>(EDGE_BUDGET)};
+    const double per_state = static_cast<double>(transitions) / static_cast<double>(count);
     bool backwards = true;
     for (bool changed = true; changed && !interrupted(); backwards = !backwards) {
-      const bool write_ways = ways.empty() && open_ways_fit(count);
-      if (write_ways) ways.resize(blocks);
       std::atomic<bool> any{false};
       std::atomic<std::uint64_t> next_block{0};
       pool.run([&](unsigned thread) {
         std::vector<Successor>& next = buffers[thread];
         for (std::uint64_t b = next_block++; b < blocks && !interrupted(); b = next_block++) {
           const std::uint64_t block = backwards ? blocks - 1 - b : b;
-          const bool found =
-              ways.empty() || write_ways
-                  ? sweep_block(block, backwards, next, write_ways ? &ways[block] : nullptr)
-                  : settle_block(ways[block], backwards);
+          OpenWays& written = ways[block];
+          bool found = false;
+          if (written.written) {
+            found = settle_block(written, backwards);
+            if (found) budget += give_back(written);
+          } else {
+            const auto cost =
+                static_cast<std::int64_t>(static_cast<double>(MARK_BLOCK) * (per_state * 4 + 12));
+            const bool write = budget.fetch_sub(cost) >= cost;
+            if (!write) budget += cost;
+            found = sweep_block(block, backwards, next, write ? &written : nullptr);
+            if (write) {
+              written.written = true;
+              budget += cost - static_cast<std::int64_t>(written.bytes());
+            }
+          }
           if (found) any = true;
+          if (thread == 0) report_progress(0);
         }
       });
       changed = any.load();
@@ -664,14 +698,25 @@ struct Explorer {
     data.marked = !interrupted();
   }
 
-  // Whether the ways out of the states still open fit the budget, going by
-  // the ways out a state has on average.
-  bool open_ways_fit(std::uint64_t count) const {
-    std::uint64_t open = 0;
-    for (std::uint64_t word : data.live)
-      open += 64 - static_cast<std::uint64_t>(std::popcount(word));
-    const double per_state = static_cast<double>(transitions) / static_cast<double>(count);
-    return static_cast<double>(open) * (per_state * 4 + 8) < static_cast<double>(EDGE_BUDGET);
+  // Drops the settled states of a block's ways when they are most of it;
+  // gives the bytes freed.
+  std::int64_t give_back(OpenWays& ways) const {
+    std::size_t open = 0;
+    for (StateIndex state : ways.states) open += data.is_live(state) ? 0 : 1;
+    if (open * 2 > ways.states.size()) return 0;
+    const auto before = static_cast<std::int64_t>(ways.bytes());
+    OpenWays kept;
+    kept.written = true;
+    kept.first.push_back(0);
+    for (std::size_t k = 0; k < ways.states.size(); ++k) {
+      if (data.is_live(ways.states[k])) continue;
+      kept.states.push_back(ways.states[k]);
+      kept.to.insert(kept.to.end(), ways.to.begin() + ways.first[k],
+                     ways.to.begin() + ways.first[k + 1]);
+      kept.first.push_back(static_cast<std::uint32_t>(kept.to.size()));
+    }
+    ways = std::move(kept);
+    return before - static_cast<std::int64_t>(ways.bytes());
   }
 
   // Expands the open states of a block; with `ways`, writes down where

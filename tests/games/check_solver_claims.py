@@ -15,7 +15,7 @@ import re
 import subprocess
 import sys
 
-TRAP = re.compile(r"trap \d+: after '([^']*)'")
+TRAP = re.compile(r"trap(?: \d+)?: after '([^']*)'")
 MAX_STATES = "2000000"
 WON = re.compile(r"won in \d+ commands?, score (-?\d+) out of (-?\d+)")
 

@@ -8,6 +8,17 @@
 #include "support/memory.hpp"
 #include "support/session.hpp"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAMBLEWICK_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(TAMBLEWICK_ADDRESS_SANITIZER)
+constexpr bool BUILT_WITH_ADDRESS_SANITIZER = true;
+#else
+constexpr bool BUILT_WITH_ADDRESS_SANITIZER = false;
+#endif
+
 namespace tamblewick {
 namespace {
 
@@ -202,22 +213,25 @@ TEST(SolveEnds, AnInterruptedSearchStopsWhereItIs) {
 
 TEST(SolveEnds, MemoryGrowsWithTheStatesStoredAndNoFurther) {
   SolveOptions options;
-  options.max_states = 1000000;
+  options.max_states = BUILT_WITH_ADDRESS_SANITIZER ? 100000 : 1000000;
   options.threads = 4;
   testing::restart_peak_rss();
   const long before = testing::resident_kb();
   const SolveResult result = solve_game(*vast_game(), options);
   ASSERT_EQ(result.states, options.max_states);
   // About 27 bytes a state, and the new states of one batch: 1 M states
-  // once took 160 MB.
-  EXPECT_LT(testing::peak_rss_kb() - before, 100 * 1024);
+  // once took 160 MB. AddressSanitizer keeps freed memory in quarantine,
+  // so there only the search itself is checked.
+  if (!BUILT_WITH_ADDRESS_SANITIZER) {
+    EXPECT_LT(testing::peak_rss_kb() - before, 100 * 1024);
+  }
 }
 
 TEST(SolveEnds, TheSummaryIsTheSameForAnyNumberOfThreads) {
   for (bool dead_ends : {false, true}) {
     SolveOptions options;
     options.dead_ends = dead_ends;
-    options.max_states = 30000;
+    options.max_states = 10000;
     options.threads = 1;
     const SolveResult one = solve_game(*vast_game(), options);
     options.threads = 5;

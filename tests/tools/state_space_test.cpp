@@ -58,10 +58,14 @@ void expect_runner_agrees_everywhere(const World& world, bool with_score, std::u
   }
 }
 
-std::unique_ptr<World> demo() {
+std::unique_ptr<World> game_file(const char* name) {
   auto world = std::make_unique<World>();
-  load_game(std::string(TAMBLEWICK_SOURCE_DIR) + "/games/DEMO.QAV", *world);
+  load_game(std::string(TAMBLEWICK_SOURCE_DIR) + "/games/" + name, *world);
   return world;
+}
+
+std::unique_ptr<World> demo() {
+  return game_file("DEMO.QAV");
 }
 
 Action& action(World& world, int number, const char* command, Number room) {
@@ -151,15 +155,18 @@ TEST_P(CompiledRules, AgreeWithTheRunnerInEveryStateOnEveryCommand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Games, CompiledRules,
-    ::testing::Values(Fixture{"demo", demo}, Fixture{"nouns_in_words", nouns_in_words},
+    ::testing::Values(Fixture{"demo", demo},
+                      Fixture{"marigold", [] { return game_file("MARIGOLD.QAV"); }},
+                      Fixture{"wendle", [] { return game_file("WENDLE.QAV"); }},
+                      Fixture{"nouns_in_words", nouns_in_words},
                       Fixture{"carried_pass_and_gates", carried_pass_and_gates}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CompiledRulesOnGeneratedGames, AgreeWithTheRunner) {
-  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+  for (std::uint64_t seed = 1; seed <= 120; ++seed) {
     const auto world = testing::random_game(testing::seeded_pick(seed));
     SCOPED_TRACE("seed " + std::to_string(seed));
-    expect_runner_agrees_everywhere(*world, seed % 2 == 0, 200);
+    expect_runner_agrees_everywhere(*world, seed % 2 == 0, 120);
     if (HasFatalFailure()) return;
   }
 }

@@ -1,0 +1,78 @@
+// `tamblewick chart`: the puzzle dependency chart of a game, as DOT or SVG.
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "app/commands.hpp"
+#include "gamefile/report.hpp"
+#include "tools/chart.hpp"
+#include "world/world.hpp"
+
+namespace tamblewick {
+
+namespace {
+
+constexpr int EXIT_UNWINNABLE = 1;
+constexpr int EXIT_STATE_LIMIT = 3;
+
+struct ChartArguments {
+  std::string game;
+  std::string output;
+  std::string format = "dot";
+  unsigned threads = 0;
+  std::uint64_t max_states = 0;
+};
+
+int chart_game_file(const ChartArguments& arguments) {
+  if (const int refused = refuse_output_over_game(arguments.game, arguments.output); refused != 0)
+    return refused;
+  auto world = std::make_unique<World>();
+  if (const int error = load_for_tool(arguments.game, *world); error != 0) return error;
+  ExploreOptions options;
+  options.threads = arguments.threads;
+  options.max_states = arguments.max_states;
+  Chart chart;
+  try {
+    chart = chart_of(*world, options);
+  } catch (const std::length_error& error) {
+    report_error(arguments.game, std::string("cannot be charted: ") + error.what());
+    return EXIT_UNWINNABLE;
+  }
+  if (chart.end != ExploreEnd::complete) {
+    report_error(arguments.game,
+                 "no chart: the search stopped at the limit of its states (--max-states) before "
+                 "it had seen every state");
+    return EXIT_STATE_LIMIT;
+  }
+  if (!chart.winnable) {
+    report_error(arguments.game, "no chart: the game cannot be won");
+    return EXIT_UNWINNABLE;
+  }
+  return write_graph(
+      chart_dot(*world, chart, std::filesystem::path(arguments.game).filename().string()),
+      arguments.format, arguments.output);
+}
+
+}  // namespace
+
+void add_chart_command(CLI::App& app, int& exit_code) {
+  auto* chart = app.add_subcommand(
+      "chart",
+      "draw the puzzle dependency chart: the steps every win takes, in the order every win "
+      "takes them, found by searching every state; exit 1: cannot be won, 3: --max-states "
+      "reached");
+  auto arguments = std::make_shared<ChartArguments>();
+  chart->add_option("GAME", arguments->game, "the game file")->required();
+  chart->add_option("-o,--output", arguments->output, "write to FILE instead of standard output");
+  chart->add_option("--format", arguments->format, "dot (the graph) or svg (the picture)")
+      ->check(CLI::IsMember({"dot", "svg"}));
+  chart->add_option("--threads", arguments->threads, "threads to search with (default: every core)")
+      ->check(CLI::Range(1u, 1024u));
+  chart
+      ->add_option("--max-states", arguments->max_states,
+                   "states to store at most (default: what fits in about 1 GiB)")
+      ->check(CLI::PositiveNumber);
+  chart->callback([arguments, &exit_code] { exit_code = chart_game_file(*arguments); });
+}
+
+}  // namespace tamblewick

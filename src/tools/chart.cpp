@@ -1,0 +1,304 @@
+// The puzzle dependency chart: the steps every win takes and their necessary order.
+#include "tools/chart.hpp"
+
+#include <algorithm>
+
+#include "tools/map.hpp"
+#include "tools/solve.hpp"
+#include "tools/state_flow.hpp"
+#include "tools/trap_cost.hpp"
+
+namespace tamblewick {
+
+namespace {
+
+// Whether the move from `from` to `to` takes the step.
+bool takes(const ChartStep& step, const StateView& from, const Successor& move,
+           const StateView& to) {
+  switch (step.kind) {
+    case StepKind::action:
+      return (move.succeeded >> step.number & 1) != 0;
+    case StepKind::item:
+      return !from.carried[step.number] && to.carried[step.number];
+    case StepKind::room:
+      return from.room != step.number && to.room == step.number;
+  }
+  return false;
+}
+
+// A shortest win from the start: its commands, the winning one last.
+std::vector<CommandNumber> shortest_win(const World& world, const SearchGame& game,
+                                        unsigned threads) {
+  SolveOptions options;
+  options.threads = threads;
+  const std::vector<std::string>& numbered = commands(game);
+  std::vector<CommandNumber> walk;
+  for (const std::string& command : solve_game(world, options).walkthrough) {
+    const auto at = std::find(numbered.begin(), numbered.end(), command);
+    walk.push_back(static_cast<CommandNumber>(at - numbered.begin()));
+  }
+  return walk;
+}
+
+// The steps a walkthrough takes, in order, each once, with the states
+// between which it first takes them.
+struct Taken {
+  ChartStep step;
+  StateIndex before = NO_STATE;
+  StateIndex after = NO_STATE;
+};
+
+ChartStep step_of(StepKind kind, int number) {
+  ChartStep step;
+  step.kind = kind;
+  step.number = number;
+  return step;
+}
+
+void add_step(std::vector<Taken>& taken, ChartStep step, StateIndex before, StateIndex after) {
+  for (const Taken& t : taken) {
+    if (t.step.kind == step.kind && t.step.number == step.number) return;
+  }
+  taken.push_back(Taken{step, before, after});
+}
+
+std::vector<Taken> steps_of(const StateSpace& space, const std::vector<CommandNumber>& walk) {
+  const SearchGame& game = *space.game;
+  std::vector<Taken> taken;
+  PackedState state = start_state(game);
+  for (const CommandNumber command : walk) {
+    const Successor move = play_command(game, state, command);
+    const StateView from = decode(game, state);
+    const StateView to = decode(game, move.next);
+    const StateIndex before = space.find(state);
+    const StateIndex after = move.won ? NO_STATE : space.find(move.next);
+    for (int a = 1; a <= ACTION_COUNT; ++a) {
+      if ((move.succeeded >> a & 1) != 0)
+        add_step(taken, step_of(StepKind::action, a), before, after);
+    }
+    for (int i = 1; i <= ITEM_COUNT; ++i) {
+      if (holds_item(game, i) && !from.carried[i] && to.carried[i])
+        add_step(taken, step_of(StepKind::item, i), before, after);
+    }
+    // The start room is where the player stands, not a step of the game.
+    if (to.room != from.room && to.room != 1)
+      add_step(taken, step_of(StepKind::room, to.room), before, after);
+    state = move.next;
+  }
+  return taken;
+}
+
+// For the steps a win took: which of them every win takes (`needed`) and,
+// per step b, the steps a that some win has not yet taken when it takes b
+// (`early[b]` holds a: a is not always before b).
+struct Order {
+  std::vector<bool> needed;
+  std::vector<std::vector<bool>> early;
+};
+
+// Which of the steps first to first + 63 the move takes, a bit each.
+std::uint64_t steps_taken(const SearchGame& game, const std::vector<Taken>& taken,
+                          std::size_t first, const PackedState& from, const Successor& move) {
+  const StateView before = decode(game, from);
+  const StateView after = decode(game, move.next);
+  std::uint64_t took = 0;
+  const std::size_t end = std::min(taken.size(), first + 64);
+  for (std::size_t n = first; n < end; ++n) {
+    if (takes(taken[n].step, before, move, after)) took |= std::uint64_t{1} << (n - first);
+  }
+  return took;
+}
+
+// Each step is a label that the moves taking it drop, flowing from the
+// start through the states that can still win: a state holds a label when
+// some way to it has not taken that step. Done for 64 steps at a time.
+Order order_of(const StateSpace& space, const std::vector<Taken>& taken, unsigned threads) {
+  const SearchGame& game = *space.game;
+  const std::size_t count = taken.size();
+  Order order;
+  order.needed.assign(count, true);
+  order.early.assign(count, std::vector<bool>(count, false));
+  for (std::size_t first = 0; first < count; first += 64) {
+    const std::size_t batch = std::min<std::size_t>(64, count - first);
+    const std::uint64_t all = batch == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << batch) - 1;
+    const std::vector<std::uint64_t> labels = flow_labels(
+        space, {Seed{0, all}},
+        [&](const PackedState& from, const Successor& move) {
+          return steps_taken(game, taken, first, from, move);
+        },
+        true, threads);
+    struct Seen {
+      std::uint64_t won_without = 0;
+      std::vector<std::uint64_t> before_taking;
+    };
+    std::vector<Seen> seen(workers(threads), Seen{0, std::vector<std::uint64_t>(count, 0)});
+    for_each_state(
+        space, threads,
+        [&](unsigned worker, StateIndex index, const PackedState& state,
+            const std::vector<Successor>& moves) {
+          const std::uint64_t own = labels[index];
+          if (own == 0) return;
+          for (const Successor& move : moves) {
+            const StateIndex next = move.won ? NO_STATE : space.find(move.next);
+            const bool on_a_win = move.won || (next != NO_STATE && space.winnable(next));
+            if (!on_a_win) continue;
+            if (move.won)
+              seen[worker].won_without |= own & ~steps_taken(game, taken, first, state, move);
+            for (std::size_t part = 0; part < count; part += 64) {
+              for (std::uint64_t took = steps_taken(game, taken, part, state, move); took != 0;
+                   took &= took - 1)
+                seen[worker]
+                    .before_taking[part + static_cast<std::size_t>(__builtin_ctzll(took))] |= own;
+            }
+          }
+        },
+        &labels);
+    for (const Seen& part : seen) {
+      for (std::size_t n = 0; n < batch; ++n) {
+        if ((part.won_without >> n & 1) != 0) order.needed[first + n] = false;
+        for (std::size_t b = 0; b < count; ++b) {
+          if ((part.before_taking[b] >> n & 1) != 0) order.early[b][first + n] = true;
+        }
+      }
+    }
+  }
+  return order;
+}
+
+// Rooms stay in the chart only where a step needs them: the room of an
+// action, or where an item lies at the start.
+bool room_needed(const World& game, const std::vector<Taken>& taken,
+                 const std::vector<bool>& necessary, int room) {
+  for (std::size_t n = 0; n < taken.size(); ++n) {
+    if (!necessary[n]) continue;
+    const ChartStep& step = taken[n].step;
+    if (step.kind == StepKind::action && game.actions[step.number].room == room) return true;
+    if (step.kind == StepKind::item && game.items[step.number].location == room) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ChartStep::id() const {
+  const char* kind_name = kind == StepKind::action ? "action"
+                          : kind == StepKind::item ? "item"
+                                                   : "room";
+  return kind_name + std::to_string(number);
+}
+
+Chart chart_of(const World& world, const ExploreOptions& options) {
+  const std::shared_ptr<const SearchGame> search = compile_search_game(world, false);
+  const StateSpace space = explore(search, options, true);
+  Chart chart;
+  chart.end = space.end;
+  if (space.end != ExploreEnd::complete) return chart;
+  chart.winnable = space.winnable(0);
+  if (!chart.winnable) return chart;
+  const World& game = game_of(*search);
+
+  const unsigned threads = options.threads;
+  const std::vector<Taken> taken = steps_of(space, shortest_win(world, *search, threads));
+  const Order order = order_of(space, taken, threads);
+  std::vector<std::size_t> kept;  // indices into taken
+  for (std::size_t n = 0; n < taken.size(); ++n) {
+    const ChartStep& step = taken[n].step;
+    if (!order.needed[n]) continue;
+    if (step.kind == StepKind::room && !room_needed(game, taken, order.needed, step.number))
+      continue;
+    kept.push_back(n);
+  }
+  const auto before = [&](std::size_t a, std::size_t b) {
+    return a != b && !order.early[kept[b]][kept[a]];
+  };
+  for (std::size_t a = 0; a < kept.size(); ++a) {
+    for (std::size_t b = 0; b < kept.size(); ++b) {
+      if (!before(a, b)) continue;
+      bool through_another = false;
+      for (std::size_t c = 0; c < kept.size() && !through_another; ++c)
+        through_another = before(a, c) && before(c, b);
+      if (!through_another) chart.edges.emplace_back(a, b);
+    }
+  }
+  // A step is a point of no return when its first move on the shortest win
+  // loses something for good.
+  ActionSet win_needs;
+  for (const std::size_t n : kept) {
+    if (taken[n].step.kind == StepKind::action)
+      win_needs[static_cast<std::size_t>(taken[n].step.number)] = true;
+  }
+  std::vector<StateIndex> ends;
+  for (const std::size_t n : kept) {
+    ends.push_back(taken[n].before);
+    ends.push_back(taken[n].after != NO_STATE ? taken[n].after : taken[n].before);
+  }
+  const std::vector<Reach> reach = reach_from_each(space, ends, threads);
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const Taken& step_taken = taken[kept[k]];
+    ChartStep step = step_taken.step;
+    if (step_taken.after != NO_STATE) {
+      const StateView after = decode(*search, space.state(step_taken.after));
+      const Cost cost = cost_between(game, reach[2 * k], reach[2 * k + 1], after, win_needs);
+      step.no_return = !cost.empty();
+      if (step.no_return) step.lost = cost_words(*search, after, cost);
+    }
+    chart.steps.push_back(std::move(step));
+  }
+  const Reach all = reach_of_all(space, threads);
+  for (int a = 1; a < ACTION_COUNT; ++a) {
+    const bool in_chart = std::any_of(
+        chart.steps.begin(), chart.steps.end(),
+        [&](const ChartStep& s) { return s.kind == StepKind::action && s.number == a; });
+    if (!in_chart && game.actions[a].points > 0 && all.actions[static_cast<std::size_t>(a)]) {
+      ChartStep step = step_of(StepKind::action, a);
+      step.points = game.actions[a].points;
+      chart.optional.push_back(step);
+    }
+  }
+  return chart;
+}
+
+std::string step_label(const World& game, const ChartStep& step) {
+  switch (step.kind) {
+    case StepKind::action: {
+      const Action& action = game.actions[step.number];
+      const std::string_view phrase =
+          action.command.empty() ? action.alt_command.view() : action.command.view();
+      return "'" + std::string(phrase) + "'";
+    }
+    case StepKind::item:
+      return "carry the " + std::string(game.items[step.number].noun.view());
+    case StepKind::room:
+      return "enter " + std::string(game.rooms[step.number].name.view());
+  }
+  return {};
+}
+
+std::string chart_dot(const World& game, const Chart& chart, std::string_view title) {
+  std::string dot = "digraph chart {\n  label=\"" + dot_text(title) +
+                    ": puzzle dependencies\";\n  labelloc=t;\n"
+                    "  node [shape=box, style=rounded, fontname=\"Helvetica\"];\n";
+  for (std::size_t n = 0; n < chart.steps.size(); ++n) {
+    const ChartStep& step = chart.steps[n];
+    const bool win = n + 1 == chart.steps.size();
+    dot += "  " + step.id() + " [label=\"" + dot_text(step_label(game, step));
+    if (step.no_return)
+      dot += "\\npoint of no return\", color=red, penwidth=2, tooltip=\"" + dot_text(step.lost);
+    dot += "\"";
+    if (win) dot += ", shape=doubleoctagon";
+    dot += "];\n";
+  }
+  for (const auto& [from, to] : chart.edges)
+    dot += "  " + chart.steps[from].id() + " -> " + chart.steps[to].id() + ";\n";
+  if (!chart.optional.empty()) {
+    dot +=
+        "  subgraph cluster_optional {\n    label=\"optional, for points\";\n    style=dashed;\n";
+    for (const ChartStep& step : chart.optional)
+      dot += "    " + step.id() + " [label=\"" + dot_text(step_label(game, step)) + "\\n+" +
+             std::to_string(step.points) + "\"];\n";
+    dot += "  }\n";
+  }
+  return dot + "}\n";
+}
+
+}  // namespace tamblewick

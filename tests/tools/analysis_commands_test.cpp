@@ -1,0 +1,84 @@
+// The analyses on the command line: solve --dead-ends, check --deep and chart.
+#include <gtest/gtest.h>
+
+#include "gamefile/writer.hpp"
+#include "tools/analysis_fixtures.hpp"
+
+namespace tamblewick {
+namespace {
+
+namespace fixtures = testing::fixtures;
+using testing::run_program;
+
+std::string written(const testing::TempDir& dir, const char* name, const World& game) {
+  return dir.write(name, game_file_text(game)).string();
+}
+
+const std::string LEVER_TRAP =
+    "LEVER.QAV:661: warning: action 1 (pull lever), command: trap: after 'pull lever' the game "
+    "can no longer be won: the way east from Hall to Crypt never opens again; Crypt is never "
+    "entered again; the rope (in Crypt) can never be carried again; 1 state lost; shortest way "
+    "in: pull lever\n";
+
+TEST(AnalysisCommands, SolveDeadEndsPrintsEachTrapAtItsLineWithItsCost) {
+  testing::TempDir dir;
+  written(dir, "LEVER.QAV", *fixtures::lever_closes_the_crypt());
+  const auto result =
+      run_program({"solve", "LEVER.QAV", "--dead-ends", "-o", "/dev/null"}, "", dir.path);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.err.find(LEVER_TRAP), std::string::npos) << result.err;
+}
+
+TEST(AnalysisCommands, CheckDeepAddsTheSearchedFindingsToTheCount) {
+  testing::TempDir dir;
+  written(dir, "LEVER.QAV", *fixtures::lever_closes_the_crypt());
+  const auto plain = run_program({"check", "LEVER.QAV"}, "", dir.path);
+  const auto deep = run_program({"check", "--deep", "LEVER.QAV"}, "", dir.path);
+  EXPECT_EQ(deep.exit_code, 0);
+  EXPECT_EQ(plain.out.find("trap:"), std::string::npos);
+  EXPECT_NE(deep.out.find(LEVER_TRAP), std::string::npos) << deep.out;
+  const auto strict = run_program({"check", "--deep", "--strict", "LEVER.QAV"}, "", dir.path);
+  EXPECT_EQ(strict.exit_code, 1);
+}
+
+TEST(AnalysisCommands, ChartWritesDotOrSvg) {
+  testing::TempDir dir;
+  written(dir, "CELLAR.QAV", *fixtures::branches_that_join());
+  const auto dot = run_program({"chart", "CELLAR.QAV"}, "", dir.path);
+  EXPECT_EQ(dot.exit_code, 0) << dot.err;
+  EXPECT_NE(dot.out.find("  action2 -> action5;\n"), std::string::npos) << dot.out;
+  const auto svg =
+      run_program({"chart", "CELLAR.QAV", "--format", "svg", "-o", "chart.svg"}, "", dir.path);
+  EXPECT_EQ(svg.exit_code, 0) << svg.err;
+  EXPECT_TRUE(std::filesystem::file_size(dir.path / "chart.svg") > 0);
+}
+
+TEST(AnalysisCommands, ASearchStoppedAtTheStateLimitSaysSoAndExits3) {
+  testing::TempDir dir;
+  written(dir, "LEVER.QAV", *fixtures::lever_closes_the_crypt());
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string said;
+  };
+  for (const Case& c :
+       {Case{{"check", "--deep", "--max-states", "2", "LEVER.QAV"}, "stopped at the limit"},
+        Case{{"chart", "--max-states", "2", "LEVER.QAV"}, "stopped at the limit"}}) {
+    const auto result = run_program(c.arguments, "", dir.path);
+    EXPECT_EQ(result.exit_code, 3) << c.arguments[0];
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+  }
+}
+
+TEST(AnalysisCommands, ChartOfAGameThatCannotBeWonSaysSo) {
+  testing::TempDir dir;
+  auto game = fixtures::branches_that_join();
+  game->actions[ACTION_COUNT].once_mark = "Y";
+  written(dir, "NEVER.QAV", *game);
+  const auto result = run_program({"chart", "NEVER.QAV"}, "", dir.path);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "NEVER.QAV: error: no chart: the game cannot be won\n");
+  EXPECT_TRUE(result.out.empty());
+}
+
+}  // namespace
+}  // namespace tamblewick

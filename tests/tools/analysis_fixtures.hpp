@@ -1,0 +1,148 @@
+#pragma once
+
+#include <memory>
+
+#include "support/session.hpp"
+#include "world/world.hpp"
+
+// Small games whose traps, unused parts and puzzle order are known by
+// construction, for the analyses built on the state search.
+namespace tamblewick::testing::fixtures {
+
+inline Action& action(World& world, int number, const char* command, Number room) {
+  Action& a = world.actions[number];
+  a.command = command;
+  a.room = room;
+  a.once_mark = "N";
+  return a;
+}
+
+inline void need_done(Action& a, int pair, Number other, Number done) {
+  a.state_need[2 * pair - 1] = other;
+  a.state_need[2 * pair] = done;
+}
+
+inline void need_item(Action& a, int pair, Number item, Number place) {
+  a.place_need[2 * pair - 1] = item;
+  a.place_need[2 * pair] = place;
+}
+
+inline void put_item(Action& a, int pair, Number item, Number place) {
+  a.place_effect[2 * pair - 1] = item;
+  a.place_effect[2 * pair] = place;
+}
+
+inline Item& item(World& world, int number, const char* noun, Number place) {
+  Item& i = world.items[number];
+  i.article = "a ";
+  i.noun = noun;
+  i.location = place;
+  i.portable_mark = "D";
+  return i;
+}
+
+inline void name_rooms(World& world, std::initializer_list<const char*> names) {
+  int room = 1;
+  for (const char* name : names) world.rooms[room++].name = name;
+}
+
+inline void two_way(World& world, int from, int direction, int to) {
+  world.rooms[from].exit[direction] = static_cast<Number>(to);
+  world.rooms[to].exit[direction % 2 == 1 ? direction + 1 : direction - 1] =
+      static_cast<Number>(from);
+}
+
+constexpr int EAST = 3;
+
+// The Hall's way east to the Crypt stays open until the lever is pulled;
+// the rope lies in the Crypt and the game is won by climbing with it in
+// the Hall. Pulled before the rope is fetched, the lever seals the game.
+inline std::unique_ptr<World> lever_closes_the_crypt() {
+  auto world = blank_game();
+  name_rooms(*world, {"Hall", "Crypt"});
+  two_way(*world, 1, EAST, 2);
+  world->rooms[1].exit_action[EAST] = 1;
+  world->rooms[1].exit_state[EAST] = 0;
+  item(*world, 1, "rope", 2);
+  action(*world, 1, "pull lever", 1);
+  need_item(action(*world, 40, "climb", 1), 1, 1, CARRIED);
+  return world;
+}
+
+// As above, but the climb also needs the lever pulled: the lever is a
+// point of no return on the way to every win.
+inline std::unique_ptr<World> lever_needed_after_the_rope() {
+  auto world = lever_closes_the_crypt();
+  need_done(world->actions[40], 1, 1, 1);
+  return world;
+}
+
+// Kicking the key while it lies in the Yard sends it into the Well, which
+// has no way in, and strands it there; the door needs the key.
+inline std::unique_ptr<World> key_kicked_into_the_well() {
+  auto world = blank_game();
+  name_rooms(*world, {"Yard", "Well"});
+  item(*world, 1, "key", 1);
+  Action& kick = action(*world, 1, "kick key", 1);
+  need_item(kick, 1, 1, 1);
+  put_item(kick, 1, 1, 2);
+  need_item(action(*world, 40, "unlock door", 1), 1, 1, CARRIED);
+  return world;
+}
+
+// The lamp can be lit (for 5 points) only while it is whole; reading the
+// map needs it lit. Breaking it first loses the win.
+inline std::unique_ptr<World> broken_lamp() {
+  auto world = blank_game();
+  name_rooms(*world, {"Study"});
+  Action& light = action(*world, 1, "light lamp", 1);
+  need_done(light, 1, 2, 0);
+  light.points = 5;
+  action(*world, 2, "break lamp", 1);
+  need_done(action(*world, 40, "read map", 1), 1, 1, 1);
+  return world;
+}
+
+// What play never uses: the Attic has no way in, so its coin is never
+// carried (nor its shine seen) and its hatch never opened; the spade lies
+// nowhere, so digging never works, the way north to the Shed, which opens
+// with the digging, is never taken, and the 10 points for digging are never
+// scored: a win reaches 1 of the 11 points.
+inline std::unique_ptr<World> never_used() {
+  auto world = blank_game();
+  name_rooms(*world, {"Garden", "Attic", "Shed"});
+  world->rooms[1].exit[1] = 3;
+  world->rooms[1].exit_action[1] = 1;
+  world->rooms[1].exit_state[1] = 1;
+  Item& coin = item(*world, 1, "coin", 2);
+  coin.examine_text_done = "It shines.";
+  coin.examine_action = 1;
+  item(*world, 2, "spade", 0);
+  Action& dig = action(*world, 1, "dig", 1);
+  need_item(dig, 1, 2, CARRIED);
+  dig.points = 10;
+  action(*world, 2, "open hatch", 2);
+  action(*world, 40, "go home", 1).points = 1;
+  return world;
+}
+
+// Puzzles in one room: a chain (find key, open box), two independent steps
+// (light torch, oil hinge) that join at the door with the box, the win
+// after the door, and an optional song for 3 points.
+inline std::unique_ptr<World> branches_that_join() {
+  auto world = blank_game();
+  name_rooms(*world, {"Cellar"});
+  action(*world, 1, "find key", 1);
+  need_done(action(*world, 2, "open box", 1), 1, 1, 1);
+  action(*world, 3, "light torch", 1);
+  action(*world, 4, "oil hinge", 1);
+  Action& door = action(*world, 5, "open door", 1);
+  need_done(door, 1, 2, 1);
+  need_done(door, 2, 3, 1);
+  need_done(door, 3, 4, 1);
+  action(*world, 6, "sing", 1).points = 3;
+  need_done(action(*world, 40, "leave", 1), 1, 5, 1);
+  return world;
+}
+
+}  // namespace tamblewick::testing::fixtures
