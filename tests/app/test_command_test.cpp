@@ -185,7 +185,8 @@ TEST(NewCommand, WritesAStarterThatCompilesCleanAndNeverOverwrites) {
   EXPECT_EQ(made.exit_code, 0) << made.err;
   const auto compiled = run_program({"compile", "--strict", "start.toml"}, "", dir.path);
   EXPECT_EQ(compiled.exit_code, 0) << compiled.err;
-  EXPECT_EQ(compiled.err.find("warning"), std::string::npos) << compiled.err;
+  EXPECT_EQ(compiled.err.find(": warning:"), std::string::npos) << compiled.err;
+  EXPECT_NE(compiled.err.find("0 errors, 0 warnings"), std::string::npos) << compiled.err;
   EXPECT_EQ(run_program({"solve", "start.QAV"}, "", dir.path).exit_code, 0);
 
   const auto kept = dir.write("mine.toml", "# my game\n");
