@@ -131,7 +131,7 @@ void add_compile_command(CLI::App& app, int& exit_code) {
       "Findings point into the source: SOURCE:LINE:COLUMN: error|warning: what. "
       "Nothing is written when there are errors, and the old file stays until the new one is "
       "complete. Exit code: 0 when written, 1 on errors in the source or the game, 2 when a "
-      "file cannot be read or written. The source format: docs/source-format.md.");
+      "file cannot be read or written. The source format: man 5 tamblewick-source.");
   command->callback([options, &exit_code] { exit_code = compile_file(*options); });
 }
 

@@ -1,3 +1,4 @@
+// The map: the game's rooms, exits, gates and moves as a Graphviz graph.
 #include "tools/map.hpp"
 
 #include <fcntl.h>

@@ -300,22 +300,24 @@ std::vector<ExplainedTrap> explain_traps(const StateSpace& space, unsigned threa
       }
     }
   }
-  if (traps.empty()) return traps;
-  std::vector<StateIndex> ends;
-  for (const ExplainedTrap& trap : traps) {
-    ends.push_back(trap.before);
-    ends.push_back(trap.after);
-  }
-  const std::vector<Reach> reach = reach_from_each(space, ends, threads);
-  const ActionSet win_needs = actions_every_win_needs(space, threads);
-  for (std::size_t n = 0; n < traps.size(); ++n) {
-    traps[n].cost = cost_between(game_of(game), reach[2 * n], reach[2 * n + 1],
-                                 decode(game, space.state(traps[n].after)), win_needs);
-  }
   std::stable_sort(traps.begin(), traps.end(), [](const ExplainedTrap& a, const ExplainedTrap& b) {
     return std::make_tuple(a.way_in.size(), -static_cast<long long>(a.lost_states)) <
            std::make_tuple(b.way_in.size(), -static_cast<long long>(b.lost_states));
   });
+  if (traps.empty()) return traps;
+  // The costs of the first traps, whose two states fill one flow of labels.
+  const std::size_t costed = std::min<std::size_t>(traps.size(), TRAPS_COSTED);
+  std::vector<StateIndex> ends;
+  for (std::size_t n = 0; n < costed; ++n) {
+    ends.push_back(traps[n].before);
+    ends.push_back(traps[n].after);
+  }
+  const std::vector<Reach> reach = reach_from_each(space, ends, threads);
+  const ActionSet win_needs = actions_every_win_needs(space, threads);
+  for (std::size_t n = 0; n < costed; ++n) {
+    traps[n].cost = cost_between(game_of(game), reach[2 * n], reach[2 * n + 1],
+                                 decode(game, space.state(traps[n].after)), win_needs);
+  }
   return traps;
 }
 

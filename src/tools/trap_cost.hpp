@@ -85,7 +85,9 @@ struct ExplainedTrap {
 };
 
 // Every trap of a space explored whole with its winnable states marked,
-// most lost states first among traps of the same depth.
+// the shortest ways in first, then the most lost states; the cost is
+// computed for the first TRAPS_COSTED (a trap after them has an empty one).
+inline constexpr std::size_t TRAPS_COSTED = 32;
 std::vector<ExplainedTrap> explain_traps(const StateSpace& space, unsigned threads);
 
 // A trap as a checker's finding, at its field: "trap: after 'pull lever'

@@ -1,3 +1,4 @@
+// The browser page's program: runs one game after another in the page.
 #include "web/page.hpp"
 
 int main() {

@@ -1,3 +1,4 @@
+// The browser page's front end: keys from the page's queue, the screen and rows handed to the page.
 #include "web/page.hpp"
 
 #include <emscripten.h>

@@ -13,6 +13,17 @@
 #include "support/case_names.hpp"
 #include "tools/analysis_fixtures.hpp"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAMBLEWICK_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(TAMBLEWICK_ADDRESS_SANITIZER)
+constexpr bool BUILT_WITH_ADDRESS_SANITIZER = true;
+#else
+constexpr bool BUILT_WITH_ADDRESS_SANITIZER = false;
+#endif
+
 namespace tamblewick {
 namespace {
 
@@ -120,6 +131,9 @@ std::set<std::string> svg_titles(const std::string& svg) {
 }
 
 TEST(Chart, TheReadmePictureShowsTheDemosChartAsItIs) {
+  // The demo's 10.7 million states take about a minute on a few cores; the
+  // sanitizers make that many. The fixtures above run the same code there.
+  if (BUILT_WITH_ADDRESS_SANITIZER) GTEST_SKIP() << "too slow with the sanitizers";
   auto game = std::make_unique<World>();
   load_game(TAMBLEWICK_SOURCE_DIR "/games/DEMO.QAV", *game);
   const Chart chart = chart_of(*game, ExploreOptions{});

@@ -1,0 +1,58 @@
+// The analyses on a game's whole state space: the puzzle chart, the deep check and the traps' cost.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "gamefile/loader.hpp"
+#include "tools/chart.hpp"
+#include "tools/deep_check.hpp"
+#include "tools/trap_cost.hpp"
+
+namespace tamblewick {
+namespace {
+
+std::unique_ptr<World> game_file(const std::string& path) {
+  auto world = std::make_unique<World>();
+  load_game(std::string(TAMBLEWICK_SOURCE_DIR) + "/" + path, *world);
+  return world;
+}
+
+void BM_ChartWendle(benchmark::State& state) {
+  static const auto game = game_file("games/WENDLE.QAV");
+  ExploreOptions options;
+  options.threads = static_cast<unsigned>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(chart_of(*game, options).steps.size());
+}
+BENCHMARK(BM_ChartWendle)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DeepCheckWendle(benchmark::State& state) {
+  static const auto game = game_file("games/WENDLE.QAV");
+  DeepCheckOptions options;
+  options.threads = static_cast<unsigned>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(deep_check(*game, options).findings.size());
+}
+BENCHMARK(BM_DeepCheckWendle)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The mill's one trap loses 833,896 states: explaining it is two flows.
+void BM_WholeSpaceTrapLinesMill(benchmark::State& state) {
+  static const auto game = game_file("bench/MILL.QAV");
+  for (auto _ : state) benchmark::DoNotOptimize(trap_lines(*game, "MILL.QAV", 4, 0).size());
+}
+BENCHMARK(BM_WholeSpaceTrapLinesMill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_WholeSpaceChartDemo(benchmark::State& state) {
+  static const auto game = game_file("games/DEMO.QAV");
+  ExploreOptions options;
+  options.threads = static_cast<unsigned>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(chart_of(*game, options).steps.size());
+}
+BENCHMARK(BM_WholeSpaceChartDemo)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
+}  // namespace tamblewick
