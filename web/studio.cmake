@@ -19,7 +19,7 @@ target_include_directories(tools SYSTEM PRIVATE ${toml_only})
 target_compile_options(tools PRIVATE -Wno-shorten-64-to-32
   "SHELL:-include ${PROJECT_SOURCE_DIR}/web/studio/libcxx_compat.hpp")
 
-set(studio_functions _studio_compile _studio_decompile _studio_solve _studio_tests _studio_generate _studio_play
+set(studio_functions _studio_compile _studio_decompile _studio_solve _studio_tests _studio_generate _studio_deep_check _studio_chart _studio_play
     _studio_screen_glyphs _studio_screen_colours _malloc _free)
 list(JOIN studio_functions "," studio_functions)
 add_executable(tamblewick_studio ${PROJECT_SOURCE_DIR}/src/studio/main.cpp)
@@ -30,6 +30,7 @@ set_target_properties(tamblewick_studio PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/studio)
 # The solver's states need room: the memory grows as the search does.
 target_link_options(tamblewick_studio PRIVATE
+  -Oz
   -sENVIRONMENT=web,worker
   -sMODULARIZE
   -sEXPORT_NAME=createStudioEngine

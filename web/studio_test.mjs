@@ -17,7 +17,7 @@ import { tmpdir } from "node:os";
 import { dirname, extname, join, normalize } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
-import { gzipSync } from "node:zlib";
+import { brotliCompressSync, constants as zlib, gzipSync } from "node:zlib";
 import { chromium } from "playwright-core";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
@@ -238,10 +238,18 @@ describe("the studio on the demo", () => {
   });
 
   it("measures the first view, which leaves Graphviz out", async () => {
-    let compressed = 0;
-    for (const response of fetched) compressed += gzipSync(await response.body(), { level: 9 }).length;
-    budgets.firstViewCompressedKB = Math.round(compressed / 1024);
-    assert.ok(compressed <= 400 * 1024, `the first view is ${compressed} bytes compressed`);
+    // As a host sends it compressed: Brotli to every current browser, gzip
+    // to the rest; the budget holds for Brotli.
+    let gzip = 0;
+    let brotli = 0;
+    for (const response of fetched) {
+      const body = await response.body();
+      gzip += gzipSync(body, { level: 9 }).length;
+      brotli += brotliCompressSync(body, { params: { [zlib.BROTLI_PARAM_QUALITY]: 11 } }).length;
+    }
+    budgets.firstViewBrotliKB = Math.round(brotli / 1024);
+    budgets.firstViewGzipKB = Math.round(gzip / 1024);
+    assert.ok(brotli <= 400 * 1024, `the first view is ${brotli} bytes compressed`);
     const scripts = await Promise.all(fetched.map((response) => response.body()));
     assert.ok(!scripts.some((body) => body.includes("graphviz")), "Graphviz is not loaded before the map is shown");
     budgets.readyToTypeMs = Math.round(
@@ -348,7 +356,7 @@ describe("the studio on the demo", () => {
   });
 });
 
-describe("traps", () => {
+describe("traps, the deep check and the chart", () => {
   const cases = [
     { name: "a pit that cannot be left", pit: true, trap: "jump" },
     { name: "nothing that seals the game", pit: false, trap: null },
@@ -377,8 +385,34 @@ describe("traps", () => {
       await traps.locator(".traps button").click();
       assert.equal(await page.evaluate(() => getSelection().toString()), lines[line - 1]);
       assert.match(await page.textContent('[data-stage="full"]'), /Won in 4 commands/);
+      // check --deep's findings join the problems list, as the command places them.
+      writeFileSync(join(work, "game.toml"), source);
+      const deep = tamblewick(["check", "--deep", "game.toml"])
+        .stdout.split("\n")
+        .filter((text) => /^game\.toml:\d+:\d+: /.test(text))
+        .map((text) => text.slice("game.toml:".length));
+      assert.ok(deep.some((text) => text.includes("trap: after 'jump'")), "the command finds the trap");
+      const problems = await problemLines(page);
+      for (const finding of deep) assert.ok(problems.includes(finding), `Problems lists ${finding}`);
     });
   }
+
+  it("draws the puzzle chart with the steps of tamblewick chart", async () => {
+    const { page } = await openStudio();
+    const source = vaultSource({ pit: true });
+    await openFile(page, "vault.toml", source);
+    await page.click("#tab-chart");
+    await page.click("#draw-chart");
+    await page.waitForSelector("#chart svg", { timeout: 30000 });
+    writeFileSync(join(work, "game.toml"), source);
+    const dot = tamblewick(["chart", "game.toml"]).stdout;
+    const steps = [...dot.matchAll(/^ {2}(\w+) \[label/gm)].map((m) => m[1]);
+    assert.ok(steps.includes("action40"), "the command charts the win");
+    const shown = await page.$$eval("#chart g.node title", (titles) => titles.map((title) => title.textContent));
+    assert.deepEqual(shown.sort(), steps.sort());
+    await page.locator("#chart g.node", { hasText: "'unlock door'" }).click();
+    assert.equal(await page.evaluate(() => getSelection().toString()), "[[actions]]");
+  });
 });
 
 describe("test threads", () => {
@@ -499,7 +533,7 @@ describe("access", () => {
   }
 
   it("reaches every control of every tab with the keyboard", async () => {
-    for (const tab of ["tab-play", "tab-map", "tab-prove", "tab-tests"]) {
+    for (const tab of ["tab-play", "tab-map", "tab-chart", "tab-prove", "tab-tests"]) {
       await page.click(`#${tab}`);
       const stops = await tabStops();
       const controls = await page.$$eval(
@@ -517,7 +551,7 @@ describe("access", () => {
 
   it("has no violation axe-core finds, in every tab", async () => {
     await page.addScriptTag({ path: join(root, "web", "node_modules", "axe-core", "axe.min.js") });
-    for (const tab of ["tab-play", "tab-map", "tab-prove", "tab-tests"]) {
+    for (const tab of ["tab-play", "tab-map", "tab-chart", "tab-prove", "tab-tests"]) {
       await page.click(`#${tab}`);
       if (tab === "tab-map") await page.waitForSelector("#map svg", { timeout: 20000 });
       const violations = await page.evaluate(async () => (await axe.run(document)).violations);

@@ -64,6 +64,17 @@ EMSCRIPTEN_KEEPALIVE const char* studio_generate(const char* source, const char*
   return answered(tamblewick::studio_generate(source, game_path, options));
 }
 
+EMSCRIPTEN_KEEPALIVE const char* studio_deep_check(const char* source, const char* game_path) {
+  return answered(tamblewick::studio_deep_check(source, game_path));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* studio_chart(const char* source, const char* game_path,
+                                              const char* file_name) {
+  tamblewick::StudioSolve options;
+  options.progress = studio_progress;
+  return answered(tamblewick::studio_chart(source, game_path, file_name, options));
+}
+
 // The screen as the page draws it: each cell's glyph, and its background
 // plus 8 when bright.
 EMSCRIPTEN_KEEPALIVE const char* studio_play(const char* game_path, const int* keys, int count) {

@@ -12,7 +12,10 @@
 #include "gamefile/files.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
+#include "tools/chart.hpp"
 #include "tools/checker.hpp"
+#include "tools/deep_check.hpp"
+#include "tools/game_input.hpp"
 #include "tools/map.hpp"
 #include "tools/solve.hpp"
 #include "tools/source_compile.hpp"
@@ -129,22 +132,8 @@ std::string places_json(const CompiledSource& compiled) {
       .done();
 }
 
-// The findings of the check of the file written, each at the source place
-// its field came from, in the order of the source; as compile says them.
-std::vector<std::pair<SourcePlace, std::string>> check_findings(const CompiledSource& compiled,
-                                                                const CheckedFile& checked) {
-  std::vector<std::pair<SourcePlace, std::string>> found;
-  for (const Finding& finding : checked.findings) {
-    found.emplace_back(compiled.origin[finding.field],
-                       message_json(finding.severity, compiled.origin[finding.field],
-                                    shown_text(field_label(*checked.world, finding.field)) + ": " +
-                                        shown_text(finding.what)));
-  }
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    return a.first.line != b.first.line ? a.first.line < b.first.line
-                                        : a.first.column < b.first.column;
-  });
-  return found;
+std::string finding_json(const PlacedFinding& finding) {
+  return message_json(finding.severity, {finding.place.line, finding.place.column}, finding.what);
 }
 
 bool write_game(const CompiledSource& compiled, const std::string& game_path) {
@@ -155,36 +144,39 @@ bool write_game(const CompiledSource& compiled, const std::string& game_path) {
 
 std::string studio_compile(std::string_view source, const std::string& game_path,
                            std::string_view file_name) {
-  const CompiledSource compiled = compile_source(source);
-  std::vector<std::string> messages;
-  int errors = 0;
-  int warnings = 0;
-  for (const SourceMessage& message : compiled.messages) {
-    (message.severity == Severity::error ? errors : warnings) += 1;
-    messages.push_back(message_json(message.severity, message.place, message.what));
-  }
+  // The source as `tamblewick compile` reads it, its game file checked
+  // where the studio keeps it (no anonymous file in the browser).
+  GameInput input;
+  input.path = "source";
+  input.from_source = true;
+  input.compiled = compile_source(source);
   JsonObject answer;
   bool written = false;
-  if (!compiled.failed()) {
-    written = write_game(compiled, game_path);
-    if (!written) {
+  int errors = 0;
+  int warnings = 0;
+  std::vector<std::string> messages;
+  if (!input.compiled.failed()) {
+    written = write_game(input.compiled, game_path);
+    if (written) {
+      input.checked = check_file(game_path, &input.compiled.ids);
+    } else {
       errors += 1;
       messages.push_back(message_json(Severity::error, {}, "the game file cannot be written"));
     }
   }
+  for (const PlacedFinding& finding : placed_findings(input)) {
+    (finding.severity == Severity::error ? errors : warnings) += 1;
+    messages.push_back(finding_json(finding));
+  }
   if (written) {
-    const CheckedFile checked = check_file(game_path);
-    errors += checked.errors;
-    warnings += checked.warnings;
-    for (auto& [place, json] : check_findings(compiled, checked)) messages.push_back(json);
-    if (checked.failure) {
+    if (input.checked.failure) {
       errors += 1;
-      messages.push_back(
-          message_json(Severity::error, {}, load_failure_line("the game file", *checked.failure)));
+      messages.push_back(message_json(Severity::error, {},
+                                      load_failure_line("the game file", *input.checked.failure)));
     } else {
-      answer.text("map", map_dot(*checked.world, file_name));
+      answer.text("map", map_dot(*input.checked.world, file_name));
     }
-    answer.field("places", places_json(compiled));
+    answer.field("places", places_json(input.compiled));
   }
   return answer.flag("game", written)
       .number("errors", errors)
@@ -288,14 +280,14 @@ std::string error_json(const std::string& what) {
 // search)`, or what stopped the load or the search, in words.
 template <typename Answer>
 std::string search_source_game(std::string_view source, const std::string& game_path,
-                               const StudioSolve& options, Answer answer) {
+                               Answer answer) {
   CompiledSource compiled;
   auto game = std::make_unique<World>();
   if (const std::string failed = load_source_game(source, game_path, compiled, *game);
       !failed.empty())
     return error_json(failed);
   try {
-    return answer(*game, compiled, studio_search(*game, options));
+    return answer(*game, compiled);
   } catch (const std::exception& error) {
     return error_json(std::string("the search failed: ") + error.what());
   }
@@ -344,7 +336,10 @@ std::string tests_error(int line, const std::string& message) {
 
 std::string studio_solve(std::string_view source, const std::string& game_path,
                          const StudioSolve& options) {
-  return search_source_game(source, game_path, options, solve_answer);
+  return search_source_game(source, game_path,
+                            [&](const World& game, const CompiledSource& compiled) {
+                              return solve_answer(game, compiled, studio_search(game, options));
+                            });
 }
 
 std::string studio_tests(std::string_view tests_text, const std::string& game_path, bool bless) {
@@ -388,26 +383,65 @@ std::string studio_tests(std::string_view tests_text, const std::string& game_pa
 
 std::string studio_generate(std::string_view source, const std::string& game_path,
                             const StudioSolve& options) {
-  return search_source_game(
-      source, game_path, options,
-      [](const World& game, const CompiledSource&, const SolveOptions& search) {
-        const GeneratedThreads generated = generate_threads(game, search);
-        std::string text =
-            "# Threads generated in the studio from the solver's searches: read them\n"
-            "# through once, then run them after every change, and bless a thread when\n"
-            "# its change is meant.\n";
-        for (const std::string& note : generated.notes) text += "# " + note + "\n";
-        for (const GeneratedThread& thread : generated.threads) {
-          text += "\n";
-          for (const std::string& line :
-               new_thread_lines(thread.name, thread.comments, play_thread(game, thread.keys)))
-            text += line + "\n";
-        }
-        return JsonObject{}
-            .text("text", text)
-            .number("threads", static_cast<double>(generated.threads.size()))
-            .done();
-      });
+  return search_source_game(source, game_path, [&](const World& game, const CompiledSource&) {
+    const GeneratedThreads generated = generate_threads(game, studio_search(game, options));
+    std::string text =
+        "# Threads generated in the studio from the solver's searches: read them\n"
+        "# through once, then run them after every change, and bless a thread when\n"
+        "# its change is meant.\n";
+    for (const std::string& note : generated.notes) text += "# " + note + "\n";
+    for (const GeneratedThread& thread : generated.threads) {
+      text += "\n";
+      for (const std::string& line :
+           new_thread_lines(thread.name, thread.comments, play_thread(game, thread.keys)))
+        text += line + "\n";
+    }
+    return JsonObject{}
+        .text("text", text)
+        .number("threads", static_cast<double>(generated.threads.size()))
+        .done();
+  });
+}
+
+std::string studio_deep_check(std::string_view source, const std::string& game_path) {
+  return search_source_game(source, game_path,
+                            [](const World& game, const CompiledSource& compiled) {
+                              DeepCheckOptions options;
+                              options.threads = 1;
+                              const DeepCheck deep = deep_check(game, options);
+                              // Placed as `check --deep` places them in a source.
+                              GameInput input;
+                              input.path = "source";
+                              input.from_source = true;
+                              input.compiled = compiled;
+                              *input.checked.world = game;
+                              std::vector<std::string> findings;
+                              for (const Finding& finding : deep.findings)
+                                findings.push_back(finding_json(placed_finding(input, finding)));
+                              return JsonObject{}
+                                  .flag("complete", deep.end == DeepCheckEnd::complete)
+                                  .number("states", static_cast<double>(deep.states))
+                                  .field("messages", json_array(findings))
+                                  .done();
+                            });
+}
+
+std::string studio_chart(std::string_view source, const std::string& game_path,
+                         std::string_view file_name, const StudioSolve& options) {
+  return search_source_game(source, game_path,
+                            [&](const World& game, const CompiledSource& compiled) {
+                              ExploreOptions explore;
+                              explore.threads = 1;
+                              explore.progress = report_progress;
+                              solve_options = &options;
+                              const Chart chart = chart_of(game, explore);
+                              return JsonObject{}
+                                  .flag("complete", chart.end == ExploreEnd::complete)
+                                  .flag("winnable", chart.winnable)
+                                  .text("dot", chart_dot(game, chart, file_name))
+                                  .field("places", places_json(compiled))
+                                  .done();
+                            });
 }
 
 namespace {

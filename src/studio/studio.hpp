@@ -45,6 +45,15 @@ std::string studio_tests(std::string_view tests_text, const std::string& game_pa
 std::string studio_generate(std::string_view source, const std::string& game_path,
                             const StudioSolve& options);
 
+// The deep check of `tamblewick check --deep` on a source's game, one
+// thread: its findings at their places in the source.
+std::string studio_deep_check(std::string_view source, const std::string& game_path);
+
+// The puzzle chart of `tamblewick chart` (its DOT, titled `file_name`) and
+// where each record stands in the source.
+std::string studio_chart(std::string_view source, const std::string& game_path,
+                         std::string_view file_name, const StudioSolve& options);
+
 // Keys as the page sends them: a character's code point or one of these.
 inline constexpr int STUDIO_ENTER = -1;
 inline constexpr int STUDIO_BACKSPACE = -2;

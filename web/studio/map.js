@@ -1,6 +1,7 @@
-// The map tab: the DOT of `tamblewick map`, laid out by Graphviz compiled
-// to WebAssembly, which is loaded only when the tab is first shown. A room
-// or an exit selects its record in the source.
+// The map tab (and the chart's): the DOT of `tamblewick map` (or `chart`),
+// laid out by Graphviz compiled to WebAssembly, which is loaded only when
+// such a tab is first shown. A room, an exit or a step selects its record
+// in the source.
 let vizLoading = null;
 
 function viz() {
@@ -13,8 +14,12 @@ function viz() {
 // that moves the player.
 function lineOf(element, places) {
   const title = element.querySelector("title")?.textContent ?? "";
-  const room = /^room(\d+)$/.exec(title);
-  if (room) return places.rooms[Number(room[1])]?.line ?? 0;
+  // A room of the map, or a step of the chart: an action, item or room.
+  const record = /^(room|item|action)(\d+)$/.exec(title);
+  if (record) {
+    const line = places[record[1] + "s"][Number(record[2])];
+    return (record[1] === "room" ? line?.line : line) ?? 0;
+  }
   const edge = /^(room(\d+)|any_room)->/.exec(title);
   if (!edge) return 0;
   const label = [...element.querySelectorAll("text")].map((text) => text.textContent).join(" ");
@@ -26,7 +31,7 @@ function lineOf(element, places) {
   return from?.exits[direction] ?? from?.line ?? 0;
 }
 
-export function makeMap({ container, state, onSelect }) {
+export function makeMap({ container, state, onSelect, label = "Map of the rooms" }) {
   let shown = null; // the DOT drawn
   let wanted = null;
   let places = null;
@@ -40,7 +45,7 @@ export function makeMap({ container, state, onSelect }) {
     if (dot !== wanted) return;
     const svg = graphviz.renderSVGElement(dot);
     svg.setAttribute("role", "group");
-    svg.setAttribute("aria-label", "Map of the rooms");
+    svg.setAttribute("aria-label", label);
     for (const element of svg.querySelectorAll("g.node, g.edge")) {
       const name = [...element.querySelectorAll("text")].map((text) => text.textContent).join(" ");
       element.setAttribute("tabindex", "0");

@@ -7,6 +7,7 @@ const STAGES = [
   { name: "shortest", title: "Shortest win", fullScore: false, deadEnds: false },
   { name: "traps", title: "Traps", fullScore: false, deadEnds: true },
   { name: "full", title: "Full score", fullScore: true, deadEnds: false },
+  { name: "deep", title: "Deep check", kind: "deep" },
 ];
 
 function element(tag, text, className) {
@@ -29,7 +30,7 @@ const ENDS = {
   interrupted: "Stopped.",
 };
 
-export function makeProver({ output, progress: progressLine, solveButton, stopButton, onStep, onLine }) {
+export function makeProver({ output, progress: progressLine, solveButton, stopButton, onStep, onLine, onFindings }) {
   const searcher = makeSearcher();
 
   function section(stage) {
@@ -93,6 +94,17 @@ export function makeProver({ output, progress: progressLine, solveButton, stopBu
     part.append(list);
   }
 
+  // The deep check's findings go to the problems list.
+  function showDeep(part, answer) {
+    if (answer.error) return part.append(element("p", answer.error, "error"));
+    if (!answer.complete)
+      return part.append(element("p", `The search stopped at its limit of ${answer.states} states: the deep check reports nothing.`));
+    onFindings(answer.messages);
+    part.append(
+      element("p", `${answer.messages.length} findings from every one of ${answer.states} states, listed in Problems.`, "summary"),
+    );
+  }
+
   function finish(text) {
     progressLine.textContent = text;
     stopButton.disabled = true;
@@ -108,14 +120,15 @@ export function makeProver({ output, progress: progressLine, solveButton, stopBu
         const part = section(stage);
         progressLine.textContent = `${stage.title}: searching…`;
         const answer = await searcher.search(
-          { kind: "solve", source, fullScore: stage.fullScore, deadEnds: stage.deadEnds },
+          { kind: stage.kind ?? "solve", source, fullScore: stage.fullScore, deadEnds: stage.deadEnds },
           (progress) => {
             progressLine.textContent = progressText(stage.title, progress);
           },
         );
         if (answer === null) return;
         part.dataset.milliseconds = String(Math.round(answer.milliseconds));
-        if (stage.deadEnds) showTraps(part, answer);
+        if (stage.kind === "deep") showDeep(part, answer);
+        else if (stage.deadEnds) showTraps(part, answer);
         else showWin(part, answer, stage);
         if (answer.error || (stage.name === "shortest" && answer.end !== "won")) break;
       }

@@ -6,6 +6,7 @@ import { makeEditor, showFindings, selectLine, setText } from "./editor.js";
 import { loadEngine } from "./engine.js";
 import { makePlayPane } from "./play.js";
 import { makeMap } from "./map.js";
+import { makeSearcher, progressText } from "./searcher.js";
 import { makeProver } from "./prove.js";
 import { makeTestsPane } from "./tests.js";
 import { releasePage } from "./release.js";
@@ -91,6 +92,8 @@ function compileNow() {
 
 function sourceChanged(text) {
   studio.source = text;
+  // A search's findings stand for the source it searched.
+  if (studio.findings.deep) delete studio.findings.deep;
   if (!saveSource(text)) say("This browser keeps no copy of the source: download it to keep it.");
   clearTimeout(studio.compileTimer);
   studio.compileTimer = setTimeout(compileNow, COMPILE_DELAY_MS);
@@ -99,8 +102,8 @@ function sourceChanged(text) {
 // --- Tabs -------------------------------------------------------------------
 
 const tabs = [...document.querySelectorAll('[role="tab"]')];
-const tabShown = { "tab-map": () => map.show(), "tab-tests": () => tests?.run() };
-const tabHidden = { "tab-map": () => map.hide() };
+const tabShown = { "tab-map": () => map.show(), "tab-chart": () => chart.show(), "tab-tests": () => tests?.run() };
+const tabHidden = { "tab-map": () => map.hide(), "tab-chart": () => chart.hide() };
 
 function selectTab(tab, focus = true) {
   for (const other of tabs) {
@@ -140,6 +143,13 @@ const map = makeMap({
   state: byId("map-state"),
   onSelect: (line) => selectLine(editor, line),
 });
+const chart = makeMap({
+  container: byId("chart"),
+  state: byId("chart-state"),
+  onSelect: (line) => selectLine(editor, line),
+  label: "Puzzle chart",
+});
+const chartSearch = makeSearcher();
 let play = null;
 let tests = null;
 const testsText = byId("tests-text");
@@ -156,6 +166,38 @@ const prover = makeProver({
     play.focus();
   },
   onLine: (line) => selectLine(editor, line),
+  onFindings(messages) {
+    studio.findings.deep = messages;
+    showProblems();
+  },
+});
+
+byId("draw-chart").addEventListener("click", async () => {
+  compileNow();
+  if (!studio.compiled?.game) return say("The source has errors: fix them, then draw the chart.");
+  const state = byId("chart-state");
+  byId("draw-chart").disabled = true;
+  byId("stop-chart").disabled = false;
+  state.textContent = "Searching every state…";
+  const answer = await chartSearch.search(
+    { kind: "chart", source: studio.source, fileName: gameFileName() },
+    (progress) => {
+      state.textContent = progressText("Chart", progress);
+    },
+  );
+  byId("draw-chart").disabled = false;
+  byId("stop-chart").disabled = true;
+  if (answer === null) return;
+  if (answer.error) return (state.textContent = answer.error);
+  if (!answer.complete) return (state.textContent = "The search stopped at its state limit: no chart.");
+  state.textContent = answer.winnable ? "" : "The game cannot be won: the chart is empty.";
+  chart.update(answer.dot, answer.places);
+});
+byId("stop-chart").addEventListener("click", () => {
+  chartSearch.stop();
+  byId("draw-chart").disabled = false;
+  byId("stop-chart").disabled = true;
+  byId("chart-state").textContent = "Stopped.";
 });
 
 byId("solve").addEventListener("click", () => {
