@@ -273,6 +273,31 @@ describe("the studio on the demo", () => {
     await waitForProblem(page, finding, false);
   });
 
+  it("completes the format's keys and the file's ids, and tells a key's reference on hover", async () => {
+    const options = () => page.$$eval(".cm-tooltip-autocomplete li", (items) => items.map((item) => item.textContent));
+    await cursorAfter(page, demoSource, 'name = "Stone Jetty"');
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("desc");
+    await page.waitForSelector(".cm-tooltip-autocomplete");
+    assert.ok((await options()).some((text) => text.startsWith("description")), "a room's key");
+    await page.keyboard.press("Escape");
+    for (let n = 0; n < 4; n += 1) await page.keyboard.press("Backspace");
+    await page.keyboard.type('exits = { up = "');
+    await page.waitForSelector(".cm-tooltip-autocomplete");
+    const ids = await options();
+    for (const room of ["boat", "cottage", "yard"]) assert.ok(ids.some((text) => text.startsWith(room)), room);
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("End"); // past the quote and brace the editor closed
+    await page.keyboard.press("Shift+Home");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.press("Backspace");
+    const key = await page.locator(".cm-line", { hasText: "status_colour = 1" }).boundingBox();
+    await page.mouse.move(key.x + 20, key.y + key.height / 2);
+    await page.waitForSelector(".key-help");
+    assert.match(await page.textContent(".key-help"), /^status_colour: the status bar's colour, 0 to 7/);
+    assert.equal((await downloaded(page, "#download-source")).bytes.toString("utf8"), demoSource);
+  });
+
   it("measures compile and check of the demo", async () => {
     // Each edit is compiled once typing pauses; the median of a few.
     await page.evaluate(() => performance.clearMeasures("studio-compile"));
