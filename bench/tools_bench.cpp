@@ -160,6 +160,13 @@ void BM_ProgramDecompileFullGame(benchmark::State& state) {
 }
 BENCHMARK(BM_ProgramDecompileFullGame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The demo's test threads, played and compared as an author runs them after
+// a change: the whole process, meant to take at most 50 ms.
+void BM_ProgramTestDemoThreads(benchmark::State& state) {
+  run(state, {"test", TAMBLEWICK_SOURCE_DIR "/games/demo/demo.tests"});
+}
+BENCHMARK(BM_ProgramTestDemoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_CheckFullGame(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(check_file(files().game).warnings);
 }

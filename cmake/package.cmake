@@ -12,7 +12,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 .QAV game file of rooms, items and actions, on an 80 x 25 colour screen
 with a status bar and a command prompt. It plays full screen at a terminal
 or line by line from a key script, can record and replay a player's keys to
-resume a game, and checks game files for their authors.
+resume a game, and gives authors their tools: it checks, compiles, maps,
+solves and tests games, and writes a starter game to begin with.
 
 The demo adventure, Gull Rock Light, is included: run tamblewick and type
 demo at the file-name prompt.")

@@ -35,7 +35,7 @@ for task in "${@:-play}"; do
         libtomlplusplus-dev
       need "for the tests" libgtest-dev libgmock-dev tmux python3 graphviz
       need "for the benchmarks" libbenchmark-dev
-      need "for the manual page and the package tests" scdoc man-db groff-base dpkg-dev
+      need "for the manual pages and the package tests" scdoc python3 man-db groff-base dpkg-dev
       need "for the sanitizer build" clang "$(clang_runtime)" ;;
     fuzz) need "for the fuzz targets" clang "$(clang_runtime)" ;;
     web)
@@ -44,8 +44,8 @@ for task in "${@:-play}"; do
         python3-brotli
       need "to serve the page (web.sh --serve)" python3
       command -v npm >/dev/null || need "to fetch the browser test's driver" nodejs npm ;;
-    package) need "to build the manual page and the Debian package" build-essential cmake \
-      ninja-build libncurses-dev libcli11-dev libtomlplusplus-dev scdoc dpkg-dev ;;
+    package) need "to build the manual pages and the Debian package" build-essential cmake \
+      ninja-build libncurses-dev libcli11-dev libtomlplusplus-dev scdoc python3 dpkg-dev ;;
     *) echo "setup.sh: unknown task '$task' (play, test, fuzz, web or package)" >&2; exit 2 ;;
   esac
 done

@@ -4,10 +4,10 @@
 #include <stdexcept>
 
 #include "app/commands.hpp"
-#include "gamefile/loader.hpp"
 #include "gamefile/report.hpp"
 #include "tools/checker.hpp"
 #include "tools/deep_check.hpp"
+#include "tools/game_input.hpp"
 
 namespace tamblewick {
 
@@ -15,29 +15,44 @@ namespace {
 
 constexpr int EXIT_STATE_LIMIT = 3;
 
-// The search-backed findings, at the lines the fields were read from;
-// false when the search stopped before it had seen every state.
-bool check_deeply(const std::string& path, const CheckedFile& checked,
-                  const DeepCheckOptions& options, int& warnings) {
+MessageKind kind_of(Severity severity) {
+  return severity == Severity::error ? MessageKind::error : MessageKind::warning;
+}
+
+void write_finding(std::FILE* stream, const PlacedFinding& finding) {
+  write_line(stream, message_line(finding.place, kind_of(finding.severity), finding.what));
+}
+
+// Writes the findings; gives the count of errors and of warnings.
+std::pair<int, int> write_findings(std::FILE* stream, const GameInput& input) {
+  int errors = 0;
+  int warnings = 0;
+  for (const PlacedFinding& finding : placed_findings(input)) {
+    (finding.severity == Severity::error ? errors : warnings) += 1;
+    write_finding(stream, finding);
+  }
+  return {errors, warnings};
+}
+
+// The search-backed findings, at the places of their fields; false when
+// the search stopped before it had seen every state.
+bool check_deeply(const GameInput& input, const DeepCheckOptions& options, int& warnings) {
   DeepCheck deep;
   try {
-    deep = deep_check(*checked.world, options);
+    deep = deep_check(*input.checked.world, options);
   } catch (const std::length_error& error) {
-    report({path}, MessageKind::warning,
+    report({input.path}, MessageKind::warning,
            std::string("the deep check cannot search this game: ") + error.what());
     return false;
   }
   if (deep.end != DeepCheckEnd::complete) {
-    report({path}, MessageKind::warning,
+    report({input.path}, MessageKind::warning,
            "the deep check stopped at the limit of " + std::to_string(deep.states) +
                " states (--max-states) before it had seen every state; it reports nothing");
     return false;
   }
-  for (const Finding& finding : deep.findings) {
-    const long line = finding.field > 0 ? checked.field_lines[finding.field] : 0;
-    write_line(stdout,
-               finding_line(path, line, finding, field_label(*checked.world, finding.field)));
-  }
+  for (const Finding& finding : deep.findings)
+    write_finding(stdout, placed_finding(input, finding));
   warnings += static_cast<int>(deep.findings.size());
   return true;
 }
@@ -45,31 +60,35 @@ bool check_deeply(const std::string& path, const CheckedFile& checked,
 }  // namespace
 
 int check_game_file(const std::string& path, bool strict, const DeepCheckOptions* deep) {
-  const CheckedFile checked = check_file(path);
-  for (const Finding& finding : checked.findings) {
-    write_line(stdout, finding_line(path, finding.line, finding,
-                                    field_label(*checked.world, finding.field)));
-  }
-  int warnings = checked.warnings;
+  const GameInput input = read_game_input(path);
+  auto [errors, warnings] = write_findings(stdout, input);
   bool complete = true;
-  if (deep != nullptr && !checked.failure) complete = check_deeply(path, checked, *deep, warnings);
-  if (checked.failure) write_line(stderr, load_failure_line(path, *checked.failure));
-  if (!checked.failure || checked.failure->number == ERROR_BAD_NUMBER) {
-    write_line(stdout, count_line(path, checked.errors, warnings));
+  if (deep != nullptr && input.loaded()) complete = check_deeply(input, *deep, warnings);
+  const std::string failure = input_failure_line(input);
+  if (!failure.empty()) write_line(stderr, failure);
+  const auto& load_failure = input.checked.failure;
+  if (input.read_error == 0 && (!load_failure || load_failure->number == ERROR_BAD_NUMBER)) {
+    write_line(stdout, count_line(path, errors, warnings));
   }
   if (!finish_standard_output()) return EXIT_CANNOT_WRITE;
-  if (checked.failure) return checked.failure->number;
-  if (checked.errors > 0 || (strict && warnings > 0)) return 1;
+  if (input.read_error != 0) return input.read_error;
+  if (load_failure) return load_failure->number;
+  if (errors > 0 || (strict && warnings > 0)) return 1;
   return complete ? 0 : EXIT_STATE_LIMIT;
 }
 
 int load_for_tool(const std::string& path, World& world) {
-  try {
-    load_game(path, world);
-  } catch (const RunTimeError& error) {
-    write_line(stderr, load_failure_line(path, error));
-    return error.number;
+  const GameInput input = read_game_input(path);
+  if (input.compiled_failed()) {
+    const auto [errors, warnings] = write_findings(stderr, input);
+    write_line(stderr, count_line(path, errors, warnings));
+    return 1;
   }
+  if (!input.loaded()) {
+    write_line(stderr, input_failure_line(input));
+    return input.read_error != 0 ? input.read_error : input.checked.failure->number;
+  }
+  world = *input.checked.world;
   return 0;
 }
 
@@ -80,7 +99,11 @@ void add_check_command(CLI::App& app, int& exit_code) {
   auto strict = std::make_shared<bool>(false);
   auto deep = std::make_shared<bool>(false);
   auto deep_options = std::make_shared<DeepCheckOptions>();
-  check->add_option("GAME", *path, "the game file, read once (a pipe will do)")->required();
+  check
+      ->add_option("GAME", *path,
+                   "the game file, read once (a pipe will do), or its source (.toml), compiled "
+                   "in memory")
+      ->required();
   check->add_flag("--strict", *strict, "count warnings as errors for the exit code");
   check->add_flag("--deep", *deep,
                   "also search every state the game reaches: what play never uses, the best "
@@ -94,7 +117,8 @@ void add_check_command(CLI::App& app, int& exit_code) {
                    "with --deep, threads to search with (default: every core)")
       ->check(CLI::Range(1u, 1024u));
   check->footer(
-      "Each finding is a line FILE:LINE: error|warning: WHERE: what; a count follows. "
+      "Each finding is a line FILE:LINE: error|warning: WHERE: what (SOURCE:LINE:COLUMN for a "
+      "source); a count follows. "
       "Exit code: 0 without errors, 1 with errors (or warnings, with --strict), 2 when standard "
       "output cannot be written, 3 when --deep stopped at --max-states, the run-time error's "
       "number when the file cannot be loaded at all.");

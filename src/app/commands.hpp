@@ -65,10 +65,15 @@ void add_solve_command(CLI::App& app, int& exit_code);
 // `test --generate GAME [-o FILE.tests]`: walkthrough tests of a game.
 void add_test_command(CLI::App& app, int& exit_code);
 
+// `new GAME.toml`: a starter game's source, never over an existing file.
+void add_new_command(CLI::App& app, int& exit_code);
+
 struct World;
-// Loads a game for one of the authors' tools. A file the loader rejects is
-// reported on stderr as `check` reports it ("GAME: Runtime error ..."), and
-// the error's number is returned; 0 when the game was loaded.
+// Loads a game for one of the authors' tools: a game file, or its source
+// (.toml) compiled in memory (tools/game_input.hpp). A file the loader
+// rejects is reported on stderr as `check` reports it ("GAME: Runtime error
+// ..."), and the error's number is returned; a source with errors has them
+// reported at SOURCE:LINE:COLUMN and gives 1; 0 when the game was loaded.
 int load_for_tool(const std::string& path, World& world);
 
 // The exit codes every command shares (each tool adds its own below 2 and

@@ -9,15 +9,12 @@
 #include "app/commands.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
-#include "gamefile/writer.hpp"
 #include "tools/checker.hpp"
-#include "tools/source_compile.hpp"
+#include "tools/game_input.hpp"
 
 namespace tamblewick {
 
 namespace {
-
-constexpr std::size_t SOURCE_SIZE_LIMIT = 4 << 20;  // far more than any game's source
 
 struct CompileOptions {
   std::string source;
@@ -41,69 +38,61 @@ std::string default_output(const std::string& source) {
   return std::filesystem::path(source).replace_extension(".QAV").string();
 }
 
-void report_source_messages(const std::string& source, const CompiledSource& compiled,
-                            Tally& tally) {
-  for (const SourceMessage& message : compiled.messages) {
-    tally.count(message.severity);
-    report({source, message.place.line, message.place.column}, kind_of(message.severity),
-           message.what);
-  }
-}
-
-// The game's findings, at the places in the source the fields came from, in
-// the order of the source, as an editor walks through them.
-void report_game_findings(const std::string& source, const CompiledSource& compiled,
-                          const CheckedFile& checked, Tally& tally) {
-  std::vector<std::pair<SourcePlace, const Finding*>> found;
-  for (const Finding& finding : checked.findings) {
+// The source's messages and the game's findings, in the order of the source.
+Tally report_findings(const GameInput& input) {
+  Tally tally;
+  for (const PlacedFinding& finding : placed_findings(input)) {
     tally.count(finding.severity);
-    found.emplace_back(compiled.origin[finding.field], &finding);
+    report(finding.place, kind_of(finding.severity), finding.what);
   }
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    return a.first.line != b.first.line ? a.first.line < b.first.line
-                                        : a.first.column < b.first.column;
-  });
-  for (const auto& [place, finding] : found) {
-    report(
-        {source, place.line, place.column}, kind_of(finding->severity),
-        shown_text(field_label(*checked.world, finding->field)) + ": " + shown_text(finding->what));
-  }
+  return tally;
 }
 
-// The source's text, unless the output would overwrite it or it cannot be
+std::string counted(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// "wrote GAME.QAV: 9 rooms, 9 items, 10 actions; 0 errors, 2 warnings"
+std::string wrote_line(const std::string& output, const RecordIds& ids, const Tally& tally) {
+  const auto listed = [](const auto& names) {
+    return static_cast<std::size_t>(std::count_if(
+        names.begin(), names.end(), [](const std::string& id) { return !id.empty(); }));
+  };
+  return "wrote " + shown_name(output) + ": " + counted(listed(ids.rooms), "room", "rooms") + ", " +
+         counted(listed(ids.items), "item", "items") + ", " +
+         counted(listed(ids.actions), "action", "actions") + "; " +
+         counted(static_cast<std::size_t>(tally.errors), "error", "errors") + ", " +
+         counted(static_cast<std::size_t>(tally.warnings), "warning", "warnings");
+}
+
+// The source compiled and its game checked as `check` would check it, in
+// memory, unless the output would overwrite the source or it cannot be
 // read: 0, or the exit code, the reason said.
-int read_source(const std::string& source, const std::string& output, std::string& text) {
+int read_source(const std::string& source, const std::string& output, GameInput& input) {
   if (same_file(source, output)) {
     report_error(source, "the output would be the source itself; name another with -o");
     return EXIT_USAGE;
   }
-  WholeFile file = read_whole_file(source, SOURCE_SIZE_LIMIT);
-  if (file.error != 0) {
-    report_error(source, cannot("read", file.error));
+  input = read_source_input(source);
+  if (input.read_error != 0) {
+    write_line(stderr, input_failure_line(input));
     return EXIT_CANNOT_WRITE;
   }
-  text = std::move(file.bytes);
   return 0;
 }
 
-// The game file as it will be written, checked as `check` would check it,
-// its findings reported: 0 when it may be written, or the exit code.
-int check_before_writing(const CompileOptions& options, const std::string& output,
-                         const CompiledSource& compiled, const std::string& game, Tally& tally) {
-  MemoryFile file;
-  if (const int error = open_memory_file(file, game); error != 0) {
-    report_error(output, cannot("check the game", error));
-    return EXIT_CANNOT_WRITE;
-  }
-  const CheckedFile checked = check_file(file.path);
-  report_game_findings(options.source, compiled, checked, tally);
-  if (checked.failure) write_line(stderr, load_failure_line(output, *checked.failure));
+// Whether the findings refuse the game: 0 when it may be written, or the
+// exit code, the count said.
+int refusal(const CompileOptions& options, const std::string& output, const GameInput& input,
+            const Tally& tally) {
+  if (input.checked.failure) write_line(stderr, load_failure_line(output, *input.checked.failure));
   const bool refused =
-      (tally.errors > 0 || (options.strict && tally.warnings > 0)) && !options.force;
-  if (tally.errors + tally.warnings > 0)
-    write_line(stderr, count_line(options.source, tally.errors, tally.warnings) +
-                           (refused ? "; nothing written" : ""));
-  return refused || checked.failure ? 1 : 0;
+      input.compiled_failed() ||
+      ((tally.errors > 0 || (options.strict && tally.warnings > 0)) && !options.force);
+  if (!refused && !input.checked.failure) return 0;
+  write_line(stderr, count_line(options.source, tally.errors, tally.warnings) +
+                         (input.compiled_failed() ? "" : "; nothing written"));
+  return 1;
 }
 
 int compile_file(const CompileOptions& options) {
@@ -112,22 +101,15 @@ int compile_file(const CompileOptions& options) {
   std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
   const std::string& source = options.source;
   const std::string output = options.output.empty() ? default_output(source) : options.output;
-  std::string text;
-  if (const int unread = read_source(source, output, text); unread != 0) return unread;
-  const CompiledSource compiled = compile_source(text);
-  Tally tally;
-  report_source_messages(source, compiled, tally);
-  if (compiled.failed()) {
-    write_line(stderr, count_line(source, tally.errors, tally.warnings));
-    return 1;
-  }
-  const std::string game = game_file_text(compiled.lines);
-  if (const int refused = check_before_writing(options, output, compiled, game, tally); refused)
-    return refused;
-  if (const int error = replace_file(output, game); error != 0) {
+  GameInput input;
+  if (const int unread = read_source(source, output, input); unread != 0) return unread;
+  const Tally tally = report_findings(input);
+  if (const int refused = refusal(options, output, input, tally); refused != 0) return refused;
+  if (const int error = replace_file(output, input.game_text); error != 0) {
     report_error(output, cannot("write", error));
     return EXIT_CANNOT_WRITE;
   }
+  write_line(stderr, wrote_line(output, input.compiled.ids, tally));
   return tally.errors > 0 ? 1 : 0;
 }
 
@@ -149,7 +131,7 @@ void add_compile_command(CLI::App& app, int& exit_code) {
       "Findings point into the source: SOURCE:LINE:COLUMN: error|warning: what. "
       "Nothing is written when there are errors, and the old file stays until the new one is "
       "complete. Exit code: 0 when written, 1 on errors in the source or the game, 2 when a "
-      "file cannot be read or written. The source format: docs/source-format.md.");
+      "file cannot be read or written. The source format: man 5 tamblewick-source.");
   command->callback([options, &exit_code] { exit_code = compile_file(*options); });
 }
 

@@ -1,5 +1,6 @@
 // `tamblewick test`: plays a game's test threads, blesses them, writes JUnit XML, generates
 // threads.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <set>
 
 #include "app/commands.hpp"
+#include "app/installed_games.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
 #include "tools/checker.hpp"
@@ -201,9 +203,14 @@ std::vector<std::string> keys_of(const TestFile& file, const Thread& thread) {
 // to be written (a read-only one is never replaced behind its owner's back).
 void write_blessed(Run& run, const TestFile& file, const std::vector<BlessedThread>& blessed) {
   if (blessed.empty()) return;
-  if (::access(file.path.c_str(), W_OK) != 0) {
+  // Read-only by its mode is refused even where the user could write it
+  // (as root): its owner asked for it to stay as it is.
+  struct stat status {};
+  const bool read_only = ::stat(file.path.c_str(), &status) == 0 && (status.st_mode & 0222) == 0;
+  if (read_only || ::access(file.path.c_str(), W_OK) != 0) {
     file_problem(run, file.path, 0,
-                 "cannot bless: the file is read-only (" + std::string(std::strerror(errno)) +
+                 "cannot bless: the file is read-only (" +
+                     std::string(read_only ? "no write permission" : std::strerror(errno)) +
                      "); nothing written");
     return;
   }
@@ -361,8 +368,9 @@ int generate_file(const TestArguments& arguments) {
   } else if (!write_file(output, text, "the threads")) {
     return EXIT_FILE_PROBLEM;
   } else {
-    std::fprintf(stderr, "%s: %zu threads for %s\n", shown_name(output).c_str(),
-                 generated.threads.size(), shown_name(game_path).c_str());
+    std::fprintf(stderr, "%s: %zu thread%s for %s\n", shown_name(output).c_str(),
+                 generated.threads.size(), generated.threads.size() == 1 ? "" : "s",
+                 shown_name(game_path).c_str());
   }
   return 0;
 }
@@ -375,10 +383,9 @@ void add_test_command(CLI::App& app, int& exit_code) {
       "play the threads of test files (FILE.tests) and compare what the game shows with what "
       "they expect; exit 0: all pass, 1: a thread fails, 2: a file problem");
   auto arguments = std::make_shared<TestArguments>();
-  test->add_option("GAME_AND_FILES", arguments->paths,
+  test->add_option("FILES", arguments->paths,
                    "the game, then its test files (default: the game's name with .tests); "
-                   "without a game, each test file's own game line names it")
-      ->required();
+                   "without a game, each test file's own game line names it");
   auto* bless = test->add_option("--bless", arguments->bless,
                                  "write what the game shows now as the expected transcript of "
                                  "the threads named (all when none is named)")
@@ -393,8 +400,22 @@ void add_test_command(CLI::App& app, int& exit_code) {
       ->needs(generate)
       ->type_name("FILE.tests");
   generate->excludes(bless);
+  test->footer("The test file's lines: man 5 tamblewick-test. The installed games' tests: " +
+               installed_games_folder() + "/*/*.tests");
   test->callback([arguments, bless, &exit_code] {
     arguments->blessing = bless->count() > 0;
+    // `--bless` without names comes through as one empty name, and
+    // `--bless FILE.tests` takes the file for a name: it is a file.
+    std::erase(arguments->bless, std::string());
+    for (const std::string& name : arguments->bless)
+      if (is_test_file(name)) arguments->paths.push_back(name);
+    std::erase_if(arguments->bless, is_test_file);
+    if (arguments->paths.empty()) {
+      say("tamblewick test: error: name a game or a test file (FILE.tests); see tamblewick test "
+          "--help");
+      exit_code = EXIT_FILE_PROBLEM;
+      return;
+    }
     exit_code = arguments->generate ? generate_file(*arguments) : test_files(*arguments);
   });
 }

@@ -13,6 +13,7 @@
 #include "rules/action_rules.hpp"
 #include "rules/status_bar.hpp"
 #include "rules/words.hpp"
+#include "tools/source_vocabulary.hpp"
 
 namespace tamblewick {
 
@@ -24,6 +25,7 @@ std::string number_text(long number) {
 
 struct Report {
   std::vector<Finding> findings;
+  const RecordIds* ids = nullptr;  // a source's, to name records by
   void error(int field, std::string what) {
     findings.push_back({Severity::error, field, 0, std::move(what)});
   }
@@ -175,8 +177,38 @@ bool is_used(const Action& action) {
   return !action.command.empty() || !action.alt_command.empty() || !action.undo_command.empty();
 }
 
-std::string item_called(const World& world, Number item) {
-  return "item " + number_text(item) + " (" + std::string(world.items[item].noun.view()) + ")";
+// Records as the author knows them: by the source's id when the game was
+// compiled from one, else by number and the record's own text; an item by
+// its noun.
+std::string called(std::string_view kind, int number, const std::string* id,
+                   std::string_view text) {
+  if (id != nullptr && !id->empty()) return std::string(kind) + " " + quoted(*id);
+  std::string name = std::string(kind) + " " + number_text(number);
+  if (!text.empty()) name += " (" + std::string(text) + ")";
+  return name;
+}
+
+std::string room_called(const Report& report, const World& world, int room) {
+  return called("room", room, report.ids ? &report.ids->rooms[room] : nullptr,
+                world.rooms[room].name.view());
+}
+
+std::string action_called(const Report& report, const World& world, int action) {
+  return called("action", action, report.ids ? &report.ids->actions[action] : nullptr,
+                world.actions[action].command.view());
+}
+
+std::string item_called(const Report& report, const World& world, int item) {
+  const std::string_view noun = world.items[item].noun.view();
+  if (!noun.empty()) return "the " + std::string(noun);
+  return called("item", item, report.ids ? &report.ids->items[item] : nullptr, {});
+}
+
+// Why an action is never done, in the words of the file or of the source.
+std::string never_done(const Report& report, const Action& action) {
+  if (report.ids != nullptr) return "the action is never done (it is not once = true)";
+  return "the action is never done (its once mark " + quoted(action.once_mark.view()) +
+         " does not begin with N)";
 }
 
 std::string_view direction_word(int d) {
@@ -201,7 +233,7 @@ void check_rooms(Report& report, const World& world) {
                          ", which is no room: it can never be taken");
       } else if (exit != 0 && !room_is_used(world.rooms[exit])) {
         report.warning(room_field(r, room_line::exit(d)),
-                       "the exit " + way + " leads to room " + number_text(exit) +
+                       "the exit " + way + " leads to " + room_called(report, world, exit) +
                            ", which is empty: no name, no description, no way out");
       }
       if (exit == 0 || gate == 0) continue;
@@ -211,8 +243,9 @@ void check_rooms(Report& report, const World& world) {
                            ", which does not exist: it is always closed");
       } else if (room.exit_state[d] != 0 && room.exit_state[d] != 1) {
         report.warning(room_field(r, room_line::exit_state(d)),
-                       "the exit " + way + " opens when the done flag of action " +
-                           number_text(gate) + " is " + number_text(room.exit_state[d]) +
+                       "the exit " + way + " opens when the done flag of " +
+                           action_called(report, world, gate) + " is " +
+                           number_text(room.exit_state[d]) +
                            ", but a done flag is only ever 0 or 1: it is always closed");
       }
     }
@@ -381,7 +414,7 @@ void check_carried_moves(Report& report, const World& world, int a) {
     if (!World::Items::names(item) || column[first + 1] == CARRIED) return;
     if (!needs_carried(action, item)) return;
     report.warning(action_field(a, line),
-                   "moves " + item_called(world, item) +
+                   "moves " + item_called(report, world, item) +
                        ", which the player carries to do this: it stays in the inventory");
   };
   for (int first = 1; first <= 7; first += 2) {
@@ -395,8 +428,9 @@ void check_carried_moves(Report& report, const World& world, int a) {
         action.state_effect[first + 1] == CARRIED) {
       report.warning(action_field(a, action_line::state_effect(first + 1)),
                      "a triggered placement puts " +
-                         item_called(world, action.state_effect[first]) +
-                         " at 21: it is carried only after the next action succeeds");
+                         item_called(report, world, action.state_effect[first]) +
+                         " in the player's hands: it is carried only after the next action "
+                         "succeeds");
     }
   }
 }
@@ -414,8 +448,7 @@ void check_actions(Report& report, const World& world) {
     check_phrase(report, action_field(a, action_line::UNDO_COMMAND), action.undo_command);
     if (!action.undo_command.empty() && !is_once_only(action)) {
       report.warning(action_field(a, action_line::UNDO_COMMAND),
-                     "the action is never done (its once mark does not begin with N), so it "
-                     "can never be undone");
+                     never_done(report, action) + ", so it can never be undone");
     }
     if (action.room != ANY_ROOM && !World::Rooms::names(action.room)) {
       report.error(action_field(a, action_line::ROOM),
@@ -441,16 +474,84 @@ void check_actions(Report& report, const World& world) {
   }
 }
 
+// Who reads an action's done flag: exits that wait for it, actions that
+// need it, triggers, examine texts that change with it.
+std::vector<std::string> readers_of_done_flag(const Report& report, const World& world, int a) {
+  std::vector<std::string> readers;
+  for (int r = 1; r <= ROOM_COUNT; ++r) {
+    for (int d = 1; d <= DIRECTION_COUNT; ++d) {
+      const Room& room = world.rooms[r];
+      if (room.exit[d] == 0 || room.exit_action[d] != a) continue;
+      readers.push_back("the exit " + std::string(direction_word(d)) + " of " +
+                        room_called(report, world, r) + " waits for it");
+    }
+  }
+  for (int b = 1; b <= ACTION_COUNT; ++b) {
+    const Action& other = world.actions[b];
+    if (b == a || !is_used(other)) continue;
+    for (int first = 1; first <= 5; first += 2) {
+      if (other.state_need[first] != a) continue;
+      readers.push_back(action_called(report, world, b) + (other.state_need[first + 1] == 1
+                                                               ? " needs it done"
+                                                               : " reads its done flag"));
+    }
+    if (other.state_effect[1] == a) {
+      readers.push_back("the trigger of " + action_called(report, world, b) + " reads it");
+    }
+  }
+  for (int i = 1; i <= ITEM_COUNT; ++i) {
+    if (world.items[i].examine_action != a || world.items[i].noun.empty()) continue;
+    readers.push_back("the examine text of " + item_called(report, world, i) + " changes with it");
+  }
+  return readers;
+}
+
+std::string listed(const std::vector<std::string>& parts) {
+  constexpr std::size_t SHOWN = 4;
+  std::string list;
+  for (std::size_t i = 0; i < parts.size() && i < SHOWN; ++i) {
+    if (i > 0)
+      list += i + 1 == std::min(parts.size(), SHOWN) && parts.size() <= SHOWN ? " and " : ", ";
+    list += parts[i];
+  }
+  if (parts.size() > SHOWN)
+    list += " and " + number_text(static_cast<long>(parts.size() - SHOWN)) + " more";
+  return list;
+}
+
+// An action that is never done yet matters as if it were: what waits for
+// its done flag waits for ever, and its points come again at each repeat.
+// (Action 40 is the winning action's own error.)
+void check_once_marks(Report& report, const World& world) {
+  for (int a = 1; a < ACTION_COUNT; ++a) {
+    const Action& action = world.actions[a];
+    if (!is_used(action) || is_once_only(action)) continue;
+    const int mark = action_field(a, action_line::ONCE_MARK);
+    const std::vector<std::string> readers = readers_of_done_flag(report, world, a);
+    if (!readers.empty()) {
+      report.warning(mark, never_done(report, action) + ", yet " + listed(readers));
+    }
+    if (action.points > 0) {
+      const std::string points =
+          number_text(action.points) + (action.points == 1 ? " point is" : " points are");
+      report.warning(mark, never_done(report, action) + ", so its " + points +
+                               " added again each time it is repeated");
+    }
+  }
+}
+
 void check_winning(Report& report, const World& world) {
   const Action& last = world.actions[ACTION_COUNT];
   if (last.command.empty() && last.alt_command.empty()) {
     report.error(action_field(ACTION_COUNT, action_line::COMMAND),
                  "the winning action has no command: the game can never be won");
   } else if (!is_once_only(last)) {
+    const std::string why = report.ids != nullptr
+                                ? "the winning action is not once = true: it"
+                                : "the once mark " + quoted(last.once_mark.view()) +
+                                      " does not begin with N: the winning action";
     report.error(action_field(ACTION_COUNT, action_line::ONCE_MARK),
-                 "the once mark " + quoted(last.once_mark.view()) +
-                     " does not begin with N: the winning action never becomes done, so the "
-                     "game can never be won");
+                 why + " never becomes done, so the game can never be won");
   }
 }
 
@@ -481,13 +582,15 @@ void check_descriptions(Report& report, const World& world) {
 
 }  // namespace
 
-std::vector<Finding> check_game(const World& world) {
+std::vector<Finding> check_game(const World& world, const RecordIds* ids) {
   Report report;
+  report.ids = ids;
   check_rooms(report, world);
   check_reachability_and_names(report, world);
   check_descriptions(report, world);
   check_items(report, world);
   check_actions(report, world);
+  check_once_marks(report, world);
   check_winning(report, world);
   check_messages(report, world);
   std::stable_sort(report.findings.begin(), report.findings.end(),
@@ -495,8 +598,11 @@ std::vector<Finding> check_game(const World& world) {
   return std::move(report.findings);
 }
 
-CheckedFile check_file(std::string_view path) {
-  CheckedFile checked;
+namespace {
+
+// Loads the file through the observed loader; the findings of the reading,
+// each at its line.
+void read_checked(std::string_view path, CheckedFile& checked) {
   auto open = std::make_unique<OpenTextFile>();  // closed however the check ends
   ReadCheck reading;
   reading.field_lines = &checked.field_lines;
@@ -518,15 +624,24 @@ CheckedFile check_file(std::string_view path) {
   for (Finding& finding : checked.findings) {
     if (finding.line == 0 && finding.field > 0) finding.line = checked.field_lines[finding.field];
   }
-  const bool loaded = !checked.failure.has_value();
-  if (loaded) {
-    for (Finding& finding : check_game(*checked.world)) {
-      finding.line = checked.field_lines[finding.field];
-      checked.findings.push_back(std::move(finding));
-    }
-    std::stable_sort(checked.findings.begin(), checked.findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+}
+
+// The findings about the game loaded, merged at their lines.
+void add_game_findings(CheckedFile& checked, const RecordIds* ids) {
+  for (Finding& finding : check_game(*checked.world, ids)) {
+    finding.line = checked.field_lines[finding.field];
+    checked.findings.push_back(std::move(finding));
   }
+  std::stable_sort(checked.findings.begin(), checked.findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+}
+
+}  // namespace
+
+CheckedFile check_file(std::string_view path, const RecordIds* ids) {
+  CheckedFile checked;
+  read_checked(path, checked);
+  if (!checked.failure) add_game_findings(checked, ids);
   for (const Finding& finding : checked.findings) {
     (finding.severity == Severity::error ? checked.errors : checked.warnings) += 1;
   }
@@ -534,6 +649,28 @@ CheckedFile check_file(std::string_view path) {
 }
 
 namespace {
+
+// A field as its source gives it: the record's id and the key,
+// `action "win", needs_items`, `room "hall", exits north`, `[game] intro`.
+std::string source_field_label(const FieldName& name, const RecordIds& ids) {
+  const std::string key(source::key_of(name));
+  const auto id_of = [&]() -> const std::string& {
+    return name.record == Record::room   ? ids.rooms[name.number]
+           : name.record == Record::item ? ids.items[name.number]
+                                         : ids.actions[name.number];
+  };
+  if (!field_words::has_field_part(name)) return "[" + std::string(source::GAME) + "] " + key;
+  std::string label;
+  field_words::append_record(label, name);
+  if (!id_of().empty()) {
+    label.erase(label.find(' '));
+    label += " " + quoted(id_of());
+  }
+  label += ", " + key;
+  if (name.record == Record::room && name.index != 0)
+    label += " " + std::string(direction_word(name.index));
+  return label;
+}
 
 // The record's own text, which a label shows after its number.
 std::string_view record_text(const World& world, const FieldName& name) {
@@ -560,9 +697,10 @@ long field_line(const CheckedFile& checked, int field) {
   return line > 0 ? line : field;
 }
 
-std::string field_label(const World& world, int field) {
+std::string field_label(const World& world, int field, const RecordIds* ids) {
   if (field <= 0 || field > GAME_FILE_LINES) return "the file";
   const FieldName name = field_name(field);
+  if (ids != nullptr) return source_field_label(name, *ids);
   std::string label;
   field_words::append_record(label, name);
   const std::string_view text = record_text(world, name);

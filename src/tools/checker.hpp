@@ -54,15 +54,19 @@ long field_line(const CheckedFile& checked, int field);
 
 // Reads the file once, forwards, in bounded memory, through the loader
 // itself, and checks the game it loaded.
-CheckedFile check_file(std::string_view path);
+// With `ids` (the game compiled from a source), findings name records by
+// the source's ids.
+CheckedFile check_file(std::string_view path, const RecordIds* ids = nullptr);
 
 // The findings about a game in memory, each naming its field; lines are
 // left 0. In the order of the fields.
-std::vector<Finding> check_game(const World& world);
+std::vector<Finding> check_game(const World& world, const RecordIds* ids = nullptr);
 
 // "room 3 (Beach), exit north", "action 40 (wind clockwork), once mark",
-// "the file"; game texts as stored, not yet made fit for a terminal.
-std::string field_label(const World& world, int field);
+// "the file"; game texts as stored, not yet made fit for a terminal. With
+// a source's ids, as the source gives the field: `room "beach", exits
+// north`, `action "wind", once`, `[game] intro`.
+std::string field_label(const World& world, int field, const RecordIds* ids = nullptr);
 
 // One finding as a line in the form compilers use, "FILE:LINE: error: WHERE:
 // what", with every game text shown through code page 437, so no byte of

@@ -110,6 +110,16 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
   return d[a.size()][b.size()];
 }
 
+// The parser's "Error while parsing CONTEXT: DETAIL" taken apart.
+std::pair<std::string_view, std::string_view> parser_words(std::string_view description) {
+  constexpr std::string_view lead = "Error while parsing ";
+  if (description.substr(0, lead.size()) != lead) return {{}, description};
+  description.remove_prefix(lead.size());
+  const std::size_t colon = description.find(": ");
+  if (colon == std::string_view::npos) return {{}, description};
+  return {description.substr(0, colon), description.substr(colon + 2)};
+}
+
 }  // namespace
 
 std::optional<SourceMessage> too_deep_key(std::string_view source_text) {
@@ -156,17 +166,7 @@ std::optional<SourceMessage> too_deep_key(std::string_view source_text) {
 
 std::string plain_syntax_error(std::string_view description, std::string_view source_text,
                                SourcePlace place) {
-  constexpr std::string_view lead = "Error while parsing ";
-  std::string_view context;
-  std::string_view detail = description;
-  if (detail.substr(0, lead.size()) == lead) {
-    detail.remove_prefix(lead.size());
-    const std::size_t colon = detail.find(": ");
-    if (colon != std::string_view::npos) {
-      context = detail.substr(0, colon);
-      detail.remove_prefix(colon + 2);
-    }
-  }
+  const auto [context, detail] = parser_words(description);
   const std::size_t at = offset_of(source_text, place);
   const char here = at < source_text.size() ? source_text[at] : '\n';
   const bool line_end = here == '\n' || here == '\r';

@@ -2,7 +2,9 @@
 #include "tools/test_generation.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
+#include "tools/state_space.hpp"
 #include "tools/test_threads.hpp"
 
 namespace tamblewick {
@@ -31,6 +33,73 @@ std::string done_list(const World& game, const std::vector<bool>& done) {
 std::string score_of(const SolveResult& result) {
   return std::to_string(result.walkthrough.size()) + " commands, score " +
          std::to_string(result.score) + " out of " + std::to_string(result.max_score);
+}
+
+// Threads that do the actions the others leave undone: greedily, each the
+// shortest way to the first state (in the order the search found them) in
+// which the most of those actions are done, until no state adds one.
+void add_coverage_threads(const World& game, const SolveOptions& search,
+                          GeneratedThreads& generated) {
+  std::vector<bool> covered(ACTION_COUNT + 1, false);
+  const auto cover = [&](const std::vector<std::string>& keys) {
+    const ThreadRun run = play_thread(game, keys);
+    for (int number = 1; number <= ACTION_COUNT; ++number)
+      if (run.done_at_some_point[number]) covered[number] = true;
+  };
+  for (const GeneratedThread& thread : generated.threads) cover(thread.keys);
+
+  std::shared_ptr<const SearchGame> compiled;
+  try {
+    compiled = compile_search_game(game, false);
+  } catch (const std::length_error&) {
+    generated.notes.push_back("no coverage threads: the game's states are too large to search");
+    return;
+  }
+  ExploreOptions options;
+  options.threads = search.threads;
+  options.max_states = search.max_states;
+  options.interrupted = search.interrupted;
+  const StateSpace space = explore(compiled, options, false);
+  std::vector<bool> doable(ACTION_COUNT + 1, false);
+  for (int round = 1;; ++round) {
+    StateIndex best = NO_STATE;
+    int best_count = 0;
+    for (StateIndex index = 0; index < space.size(); ++index) {
+      const StateView state = decode(*compiled, space.state(index));
+      int count = 0;
+      for (int number = 1; number <= ACTION_COUNT; ++number) {
+        if (!state.done[number]) continue;
+        doable[number] = true;
+        if (!covered[number]) ++count;
+      }
+      if (count > best_count) best = index, best_count = count;
+    }
+    if (best == NO_STATE) break;
+    const std::vector<std::string> keys = key_lines_of(space.commands_to(best));
+    std::vector<bool> before = covered;
+    cover(keys);
+    std::vector<bool> added(ACTION_COUNT + 1, false);
+    for (int number = 1; number <= ACTION_COUNT; ++number)
+      added[number] = covered[number] && !before[number];
+    generated.threads.push_back(
+        {"coverage " + std::to_string(round),
+         {"does what no thread above does: actions " + done_list(game, added)},
+         keys});
+  }
+  if (space.end != ExploreEnd::complete)
+    generated.notes.push_back("the coverage search stopped at " + std::to_string(space.size()) +
+                              " states: some actions may be left out");
+  std::vector<bool> never(ACTION_COUNT + 1, false);
+  bool any = false;
+  for (int number = 1; number <= ACTION_COUNT; ++number) {
+    const Action& action = game.actions[number];
+    const bool once =
+        !action.once_mark.empty() && (action.once_mark[0] == 'N' || action.once_mark[0] == 'n');
+    if (once && !action.command.empty() && !doable[number] && !covered[number])
+      never[number] = any = true;
+  }
+  if (any && space.end == ExploreEnd::complete)
+    generated.notes.push_back("actions that can never be done: " + done_list(game, never));
 }
 
 }  // namespace
@@ -69,23 +138,7 @@ GeneratedThreads generate_threads(const World& game, const SolveOptions& search)
          key_lines_of(trap.commands)});
   }
 
-  // Which actions the threads do, and which can become done at all.
-  std::vector<bool> covered(ACTION_COUNT + 1, false);
-  for (const GeneratedThread& thread : generated.threads) {
-    const ThreadRun run = play_thread(game, thread.keys);
-    for (int number = 1; number <= ACTION_COUNT; ++number)
-      if (run.done_at_some_point[number]) covered[number] = true;
-  }
-  std::vector<bool> missing(ACTION_COUNT + 1, false);
-  bool any_missing = false;
-  for (int number = 1; number <= ACTION_COUNT; ++number) {
-    const Action& action = game.actions[number];
-    const bool once =
-        !action.once_mark.empty() && (action.once_mark[0] == 'N' || action.once_mark[0] == 'n');
-    if (once && !covered[number] && !action.command.empty()) missing[number] = any_missing = true;
-  }
-  if (any_missing)
-    generated.notes.push_back("actions these threads never do: " + done_list(game, missing));
+  add_coverage_threads(game, search, generated);
   return generated;
 }
 

@@ -2,6 +2,7 @@
 #include "tools/test_threads.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -44,6 +45,12 @@ std::string not_text(std::string_view line) {
   for (std::size_t i = 0; i < line.size();) {
     if (line[i] == '\0') return "a NUL byte: this is not a text file";
     if (line[i] == '\r') return "a carriage return that does not end the line";
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if ((byte < 32 && line[i] != '\t') || byte == 127) {
+      char code[8];
+      std::snprintf(code, sizeof code, "%02X", byte);
+      return std::string("a control character (") + code + "): a test file holds none but tabs";
+    }
     char32_t code_point = 0;
     const std::size_t length = utf8_character(line.substr(i), code_point);
     if (length == 0) return "bytes that are not UTF-8: this is not a text file";
@@ -561,7 +568,7 @@ std::vector<std::string> blessed_lines(const TestFile& file, const Thread& threa
                                        const ThreadRun& run) {
   // Comments and blank lines stand before a compared line (or at the end);
   // they go before the line of the run that the diff pairs with it, or with
-  // the next one it pairs. Those before the first compared line stay at the top.
+  // the next one it pairs. Those above a transcript stay at the top.
   std::vector<std::string> expected;
   std::vector<std::vector<std::string>> notes;  // notes[i]: the lines before compared line i
   std::vector<std::string> pending;
@@ -577,8 +584,10 @@ std::vector<std::string> blessed_lines(const TestFile& file, const Thread& threa
   }
   notes.push_back(std::move(pending));
   std::vector<std::string> lines{file.lines[thread.first].text};
-  lines.insert(lines.end(), notes[0].begin(), notes[0].end());
-  notes[0].clear();
+  if (expected.empty() || expected[0][0] != '>') {  // the thread's own notes, above its transcript
+    lines.insert(lines.end(), notes[0].begin(), notes[0].end());
+    notes[0].clear();
+  }
   std::vector<std::size_t> paired(expected.size() + 1, run.lines.size());
   std::size_t got = 0;
   for (const EditedLine& edit : diff_lines(expected, run.lines)) {

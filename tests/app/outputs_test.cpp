@@ -16,7 +16,8 @@ namespace {
 using testing::TempDir;
 
 // Each script runs in a folder holding GAME.QAV (won by "win") and its copy
-// orig.QAV, UNWON.QAV (which cannot be won), g.toml (GAME.QAV's source,
+// orig.QAV, UNWON.QAV (which cannot be won), BIG.QAV (whose search is too
+// long to end), g.toml (GAME.QAV's source,
 // without findings), with $T the program and $DEMO the demo game. `err` is
 // the start of the program's standard error when it ends in a line
 // end, otherwise a part of it; `check`, run afterwards in the
@@ -60,9 +61,8 @@ const OutputCase OUTPUT_CASES[] = {
     {"solve that wins replaces the walkthrough",
      "echo old >w.keys; \"$T\" solve GAME.QAV -o w.keys", 0, "won in 1 commands",
      "grep -q '^win' w.keys && echo ok"},
-    // The demo's search takes seconds on one thread.
     {"solve that is interrupted keeps the old walkthrough",
-     "echo old >w.keys; \"$T\" solve --threads 1 \"$DEMO\" -o w.keys & pid=$!; "
+     "echo old >w.keys; \"$T\" solve --threads 1 BIG.QAV -o w.keys & pid=$!; "
      "wait_until '[ -e /proc/$pid/fd ]'; sleep 0.3; kill -INT $pid; wait $pid",
      130, "interrupted after", "[ \"$(cat w.keys)\" = old ] && echo ok"},
     {"map as a picture without Graphviz keeps the old picture",
@@ -158,6 +158,14 @@ TEST_P(Outputs, AreSafeAndFailuresAreSaidOnce) {
   dir.write("GAME.QAV", game_file_text(*game));
   dir.write("orig.QAV", game_file_text(*game));
   dir.write("UNWON.QAV", game_file_text(*testing::blank_game()));
+  // 39 actions, each done once in any order: 2^39 states, a search no test waits for.
+  auto big = testing::blank_game();
+  for (int a = 1; a < ACTION_COUNT; ++a) {
+    big->actions[a].command = "press " + std::to_string(a);
+    big->actions[a].room = ANY_ROOM;
+    big->actions[a].once_mark = "N";
+  }
+  dir.write("BIG.QAV", game_file_text(*big));
   const testing::ShellRun compiled =
       testing::run_shell(dir.path,
                          "\"$T\" decompile GAME.QAV -o g.toml && \"$T\" compile g.toml -o c.QAV && "

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build as a user would, then plays the demo's walkthrough from
-# the installed tree, in a folder without games, typing "demo" at the prompt.
+# Installs the build as a user would, then, from the installed tree and in a
+# folder without games: plays the demo's walkthrough typing "demo" at the
+# prompt, runs the installed games' tests, and plays an author's recipe from
+# an empty folder (new, compile, check, solve, test --generate, test).
 #   installed_tree_test.sh install CMAKE BUILD SOURCE   cmake --install to a prefix
 #   installed_tree_test.sh deb CPACK BUILD SOURCE VERSION   the .deb, unpacked
 set -euo pipefail
@@ -12,9 +14,15 @@ fail() { echo "$*" >&2; exit 1; }
 expected_files=(
   bin/tamblewick
   share/doc/tamblewick/README.md
+  share/man/man5/tamblewick-source.5.gz
+  share/man/man5/tamblewick-test.5.gz
   share/man/man6/tamblewick.6.gz
 )
-for game in "$source"/games/*.QAV; do expected_files+=("share/tamblewick/games/${game##*/}"); done
+# Every game of the source tree, with its source and its tests.
+while IFS= read -r game; do
+  expected_files+=("share/tamblewick/games/$game")
+done < <(cd "$source/games" && find . \( -name '*.QAV' -o -name '*.toml' -o -name '*.tests' \) \
+           -type f | sed 's|^\./||')
 case $mode in
   install)
     "$tool" --install "$build" --prefix "$work/prefix" >/dev/null
@@ -47,7 +55,9 @@ want=$(printf '%s\n' "${expected_files[@]}" | sort)
 for game in "$source"/games/*.QAV; do
   cmp -s "$root/share/tamblewick/games/${game##*/}" "$game" || fail "${game##*/} differs"
 done
-gzip -t "$root/share/man/man6/tamblewick.6.gz" || fail "the manual page is not gzip"
+for page in man5/tamblewick-source.5 man5/tamblewick-test.5 man6/tamblewick.6; do
+  gzip -t "$root/share/man/$page.gz" || fail "the manual page $page is not gzip"
+done
 
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
@@ -56,5 +66,22 @@ code=0
 [ "$code" -eq 0 ] || fail "the walkthrough ended with exit code $code"
 [ "$(sed -n 5p "$work/got")" = "Enter filename to run: demo____.QAV" ] ||
   fail "the prompt row reads: $(sed -n 5p "$work/got")"
-diff -u "$source/tests/games/demo_win.expected" <(tail -n +6 "$work/got") ||
-  fail "the walkthrough played from the installed tree differs"
+grep -qx 'Press any key...' "$work/got" || fail "the walkthrough did not win"
+
+# The installed games' tests pass where they are installed.
+for tests in "$root"/share/tamblewick/games/*/*.tests; do
+  "$root/bin/tamblewick" test "$tests" >"$work/test.out" ||
+    fail "$tests: $(cat "$work/test.out")"
+done
+
+# An author's recipe, from an empty folder.
+mkdir "$work/author"
+cd "$work/author"
+run() { "$root/bin/tamblewick" "$@" >"$work/step.out" 2>&1 || fail "tamblewick $*: $(cat "$work/step.out")"; }
+run new mine.toml
+run compile mine.toml
+run check --strict mine.QAV
+run solve mine.QAV -o mine.keys
+run test --generate mine.QAV -o mine.tests
+run test mine.tests
+grep -qx '1 passed, 0 failed' "$work/step.out" || fail "test of mine.tests: $(cat "$work/step.out")"

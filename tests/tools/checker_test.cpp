@@ -37,6 +37,14 @@ Action& any_room_action(World& world, int number) {
   return world.actions[number];
 }
 
+// An action done anywhere that stays repeatable: its once mark is not N.
+Action& repeatable_action(World& world, int number, std::string_view command) {
+  Action& action = any_room_action(world, number);
+  action.command = command;
+  action.once_mark = "Y";
+  return action;
+}
+
 std::string all_of(const std::vector<Finding>& findings, const World& world) {
   std::string all;
   for (const Finding& f : findings)
@@ -137,7 +145,7 @@ TEST(CheckGame, ReportsEachPitfallOnceAtItsField) {
          w.actions[40].place_effect[4] = 0;
        },
        Severity::warning, action_field(40, action_line::place_effect(3)),
-       "item 1 (lamp), which the player carries to do this: it stays in the inventory"},
+       "moves the lamp, which the player carries to do this: it stays in the inventory"},
       {"trigger on no action", [](World& w) { w.actions[40].state_effect[1] = 45; },
        Severity::warning, action_field(40, action_line::state_effect(1)),
        "the trigger names action 45"},
@@ -147,6 +155,43 @@ TEST(CheckGame, ReportsEachPitfallOnceAtItsField) {
        action_field(40, action_line::ONCE_MARK), "can never be won"},
       {"no winning action", [](World& w) { w.actions[40] = Action{}; }, Severity::error,
        action_field(40, action_line::COMMAND), "has no command"},
+      {"a triggered placement into the player's hands",
+       [](World& w) {
+         w.actions[40].state_effect[1] = 40;
+         w.actions[40].state_effect[2] = 0;
+         w.actions[40].state_effect[3] = 1;
+         w.actions[40].state_effect[4] = CARRIED;
+       },
+       Severity::warning, action_field(40, action_line::state_effect(4)),
+       "a triggered placement puts the lamp in the player's hands: it is carried only after"},
+      {"an exit waits for an action never done",
+       [](World& w) {
+         repeatable_action(w, 3, "open door");
+         w.rooms[2].exit_action[2] = 3;
+         w.rooms[2].exit_state[2] = 1;
+       },
+       Severity::warning, action_field(3, action_line::ONCE_MARK),
+       "the action is never done (its once mark \"Y\" does not begin with N), yet the exit "
+       "south of room 2 (Room 2) waits for it"},
+      {"an action needs one never done",
+       [](World& w) {
+         repeatable_action(w, 3, "open door").once_mark = "";
+         w.actions[40].state_need[3] = 3;
+         w.actions[40].state_need[4] = 1;
+       },
+       Severity::warning, action_field(3, action_line::ONCE_MARK),
+       "(its once mark \"\" does not begin with N), yet action 40 (light lamp) needs it done"},
+      {"a trigger reads one never done",
+       [](World& w) {
+         repeatable_action(w, 3, "open door");
+         w.actions[40].state_effect[1] = 3;
+         w.actions[40].state_effect[2] = 1;
+       },
+       Severity::warning, action_field(3, action_line::ONCE_MARK),
+       "yet the trigger of action 40 (light lamp) reads it"},
+      {"points again at each repeat", [](World& w) { repeatable_action(w, 3, "sing").points = 5; },
+       Severity::warning, action_field(3, action_line::ONCE_MARK),
+       "so its 5 points are added again each time it is repeated"},
       {"colour out of range", [](World& w) { w.status_colour = 9; }, Severity::warning,
        STATUS_COLOUR_LINE, "shown as colour 1"},
       {"empty message", [](World& w) { w.messages[5] = ""; }, Severity::warning, message_field(5),
@@ -165,6 +210,54 @@ TEST(CheckGame, ReportsEachPitfallOnceAtItsField) {
   }
 }
 
+// A once mark of "n" counts as N, and a repeatable action whose done flag
+// nothing reads and that scores nothing is as meant.
+TEST(CheckGame, RepeatableActionsThatNothingWaitsForAreNoPitfall) {
+  const std::function<void(World&)> changes[] = {
+      [](World& w) {
+        repeatable_action(w, 3, "open door").once_mark = "never";
+        w.actions[3].points = 5;
+        w.actions[40].state_need[1] = 3;
+        w.actions[40].state_need[2] = 1;
+      },
+      [](World& w) { repeatable_action(w, 3, "sing").points = -2; },
+  };
+  for (const auto& change : changes) {
+    auto world = sound_game();
+    change(*world);
+    EXPECT_EQ(all_of(check_game(*world), *world), "");
+  }
+}
+
+// Everything that waits for a never-done action is named, in one finding.
+TEST(CheckGame, NamesEveryoneWhoWaitsForAnActionNeverDone) {
+  auto world = sound_game();
+  repeatable_action(*world, 3, "open door");
+  world->rooms[1].exit_action[1] = 3;
+  world->rooms[1].exit_state[1] = 1;
+  world->actions[40].state_need[1] = 3;
+  world->actions[40].state_need[2] = 1;
+  world->items[1].examine_action = 3;
+  const std::vector<Finding> findings = check_game(*world);
+  ASSERT_EQ(findings.size(), 1u) << all_of(findings, *world);
+  EXPECT_EQ(findings[0].what,
+            "the action is never done (its once mark \"Y\" does not begin with N), yet the exit "
+            "north of room 1 (Room 1) waits for it, action 40 (light lamp) needs it done and the "
+            "examine text of the lamp changes with it");
+  // Compiled from a source, records go by the source's ids.
+  RecordIds ids;
+  ids.rooms[1] = "start";
+  ids.actions[3] = "open_door";
+  ids.actions[40] = "light";
+  const std::vector<Finding> in_source = check_game(*world, &ids);
+  ASSERT_EQ(in_source.size(), 1u);
+  EXPECT_EQ(in_source[0].what,
+            "the action is never done (it is not once = true), yet the exit north of room "
+            "\"start\" waits for it, action \"light\" needs it done and the examine text of the "
+            "lamp changes with it");
+  EXPECT_EQ(field_label(*world, in_source[0].field, &ids), "action \"open_door\", once");
+}
+
 TEST(FieldLabel, NamesTheRecordAndTheField) {
   auto world = sound_game();
   EXPECT_EQ(field_label(*world, room_field(1, room_line::exit_action(8))),
@@ -177,6 +270,13 @@ TEST(FieldLabel, NamesTheRecordAndTheField) {
             "action 3, destination");
   EXPECT_EQ(field_label(*world, message_field(3)), "message 3 (answer when nothing can be taken)");
   EXPECT_EQ(field_label(*world, STATUS_COLOUR_LINE), "status colour");
+  RecordIds ids;
+  ids.rooms[1] = "start";
+  EXPECT_EQ(field_label(*world, room_field(1, room_line::exit_action(8)), &ids),
+            "room \"start\", exits out");
+  EXPECT_EQ(field_label(*world, action_field(3, action_line::place_need(8)), &ids),
+            "action 3, needs_items");
+  EXPECT_EQ(field_label(*world, message_field(3), &ids), "[game] cannot_take");
 }
 
 // The sound game's file with the line at `line` (1-based) replaced.

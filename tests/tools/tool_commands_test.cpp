@@ -40,9 +40,11 @@ TEST(CompileCommand, WritesTheGameBesideItsSourceAndPointsFindingsIntoTheSource)
   EXPECT_EQ(result.exit_code, 0) << result.err;
   // The checker's warning about the phrase, at the phrase in the source.
   EXPECT_EQ(result.err, source.string() +
-                            ":15:11: warning: action 40 (get up), command: the phrase \"get up\" "
-                            "holds \"get \": the built-in get command answers it too\n" +
-                            source.string() + ": 0 errors, 1 warning\n");
+                            ":15:11: warning: action \"win\", command: the phrase \"get up\" "
+                            "holds \"get \": the built-in get command answers it too\n"
+                            "wrote " +
+                            (dir.path / "game.QAV").string() +
+                            ": 1 room, 0 items, 1 action; 0 errors, 1 warning\n");
   const std::string game = read(dir.path / "game.QAV");
   EXPECT_EQ(game.substr(0, 8), "Hall\r\n\r\n");
   const auto check = run_program({"check", (dir.path / "game.QAV").string()}, "");
@@ -70,7 +72,7 @@ TEST(CompileCommand, ErrorsWriteNothingAndKeepTheOldFile) {
        SOURCE.substr(0, SOURCE.size() - 12),
        {},
        1,
-       ": error: action 40 (get up), once mark: the once mark \"Y\" does not begin with N"},
+       ":12:1: error: action \"win\", once: the winning action is not once = true"},
       {"warnings under --strict", SOURCE, {"--strict"}, 1, "nothing written"},
   };
   for (const auto& c : cases) {
