@@ -63,6 +63,7 @@ std::vector<std::uint64_t> flow_labels(const StateSpace& space, const std::vecto
   }
   std::vector<StateIndex> frontier;
   for (const Seed& seed : seeds) {
+    if (seed.state >= states) continue;  // NO_STATE: a state the space does not hold
     labels[seed.state].fetch_or(seed.labels);
     if (!queued[seed.state].exchange(true)) frontier.push_back(seed.state);
   }

@@ -16,18 +16,8 @@
 #include "gamefile/writer.hpp"
 #include "headless/headless.hpp"
 #include "support/memory.hpp"
+#include "support/sanitizers.hpp"
 #include "support/session.hpp"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAMBLEWICK_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(TAMBLEWICK_ADDRESS_SANITIZER)
-constexpr bool BUILT_WITH_ADDRESS_SANITIZER = true;
-#else
-constexpr bool BUILT_WITH_ADDRESS_SANITIZER = false;
-#endif
 
 namespace tamblewick {
 namespace {

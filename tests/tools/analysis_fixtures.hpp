@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "support/game_builders.hpp"
 #include "support/session.hpp"
 #include "world/world.hpp"
 
@@ -9,50 +10,14 @@
 // construction, for the analyses built on the state search.
 namespace tamblewick::testing::fixtures {
 
-inline Action& action(World& world, int number, const char* command, Number room) {
-  Action& a = world.actions[number];
-  a.command = command;
-  a.room = room;
-  a.once_mark = "N";
-  return a;
-}
-
-inline void need_done(Action& a, int pair, Number other, Number done) {
-  a.state_need[2 * pair - 1] = other;
-  a.state_need[2 * pair] = done;
-}
-
-inline void need_item(Action& a, int pair, Number item, Number place) {
-  a.place_need[2 * pair - 1] = item;
-  a.place_need[2 * pair] = place;
-}
-
-inline void put_item(Action& a, int pair, Number item, Number place) {
-  a.place_effect[2 * pair - 1] = item;
-  a.place_effect[2 * pair] = place;
-}
-
-inline Item& item(World& world, int number, const char* noun, Number place) {
-  Item& i = world.items[number];
-  i.article = "a ";
-  i.noun = noun;
-  i.location = place;
-  i.portable_mark = "D";
-  return i;
-}
-
-inline void name_rooms(World& world, std::initializer_list<const char*> names) {
-  int room = 1;
-  for (const char* name : names) world.rooms[room++].name = name;
-}
-
-inline void two_way(World& world, int from, int direction, int to) {
-  world.rooms[from].exit[direction] = static_cast<Number>(to);
-  world.rooms[to].exit[direction % 2 == 1 ? direction + 1 : direction - 1] =
-      static_cast<Number>(from);
-}
-
-constexpr int EAST = 3;
+using testing::action;
+using testing::EAST;
+using testing::item;
+using testing::name_rooms;
+using testing::need_done;
+using testing::need_item;
+using testing::put_item;
+using testing::two_way;
 
 // The Hall's way east to the Crypt stays open until the lever is pulled;
 // the rope lies in the Crypt and the game is won by climbing with it in

@@ -11,18 +11,8 @@
 
 #include "gamefile/loader.hpp"
 #include "support/case_names.hpp"
+#include "support/sanitizers.hpp"
 #include "tools/analysis_fixtures.hpp"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAMBLEWICK_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(TAMBLEWICK_ADDRESS_SANITIZER)
-constexpr bool BUILT_WITH_ADDRESS_SANITIZER = true;
-#else
-constexpr bool BUILT_WITH_ADDRESS_SANITIZER = false;
-#endif
 
 namespace tamblewick {
 namespace {

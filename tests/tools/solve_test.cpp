@@ -5,49 +5,18 @@
 #include <functional>
 
 #include "gamefile/writer.hpp"
+#include "support/game_builders.hpp"
 #include "support/memory.hpp"
+#include "support/sanitizers.hpp"
 #include "support/session.hpp"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAMBLEWICK_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(TAMBLEWICK_ADDRESS_SANITIZER)
-constexpr bool BUILT_WITH_ADDRESS_SANITIZER = true;
-#else
-constexpr bool BUILT_WITH_ADDRESS_SANITIZER = false;
-#endif
 
 namespace tamblewick {
 namespace {
 
-Action& action(World& world, int number, const char* command, Number room) {
-  Action& a = world.actions[number];
-  a.command = command;
-  a.room = room;
-  a.once_mark = "N";
-  return a;
-}
-
-void require_done(Action& a, int slot, Number other, Number done) {
-  a.state_need[2 * slot - 1] = other;
-  a.state_need[2 * slot] = done;
-}
-
-void require_item(Action& a, Number item, Number place) {
-  a.place_need[1] = item;
-  a.place_need[2] = place;
-}
-
-Item& item(World& world, int number, const char* noun, Number place) {
-  Item& i = world.items[number];
-  i.article = "a ";
-  i.noun = noun;
-  i.location = place;
-  i.portable_mark = "D";
-  return i;
-}
+using testing::action;
+using testing::item;
+using testing::need_done;
+using testing::need_item;
 
 // Rooms 1 east to 2 east to 3; the way from 2 to 3 opens once the gate is
 // open, and the game is won in room 3.
@@ -68,10 +37,10 @@ std::unique_ptr<World> gated_chain() {
 std::unique_ptr<World> undo_needed() {
   auto world = testing::blank_game();
   action(*world, 1, "lower bridge", 1).undo_command = "raise bridge";
-  require_done(action(*world, 2, "grab ring", 1), 1, 1, 1);
+  need_done(action(*world, 2, "grab ring", 1), 1, 1, 1);
   Action& win = action(*world, 40, "win", 1);
-  require_done(win, 1, 1, 0);
-  require_done(win, 2, 2, 1);
+  need_done(win, 1, 1, 0);
+  need_done(win, 2, 2, 1);
   return world;
 }
 
@@ -86,7 +55,7 @@ std::unique_ptr<World> trigger_game() {
   press.state_effect[3] = 1;
   press.state_effect[4] = 1;
   action(*world, 2, "pull chain", 1);
-  require_item(action(*world, 40, "unlock", 1), 1, CARRIED);
+  need_item(action(*world, 40, "unlock", 1), 1, 1, CARRIED);
   return world;
 }
 
@@ -96,7 +65,7 @@ std::unique_ptr<World> any_room_game() {
   world->rooms[1].exit[3] = 2;
   item(*world, 1, "gem", 2);
   action(*world, 1, "xyzzy", CARRIED).destination = 3;
-  require_item(action(*world, 40, "win", 3), 1, CARRIED);
+  need_item(action(*world, 40, "win", 3), 1, 1, CARRIED);
   return world;
 }
 
@@ -184,7 +153,7 @@ std::unique_ptr<World> vast_game() {
     item(*world, i, nouns[i - 1], static_cast<Number>(2 * i));
     Action& juggle = action(*world, i, ("juggle " + std::string(nouns[i - 1])).c_str(), ANY_ROOM);
     juggle.undo_command = "stop";
-    require_item(juggle, static_cast<Number>(i), CARRIED);
+    need_item(juggle, 1, static_cast<Number>(i), CARRIED);
   }
   Action& win = action(*world, 40, "win", 1);
   win.place_need[1] = 1;

@@ -5,12 +5,16 @@
 #include <functional>
 
 #include "gamefile/loader.hpp"
+#include "support/game_builders.hpp"
 #include "support/random_game.hpp"
 #include "support/session.hpp"
 #include "tools/solve.hpp"
 
 namespace tamblewick {
 namespace {
+
+using testing::action;
+using testing::item;
 
 std::string joined(const std::vector<std::string>& parts) {
   std::string text;
@@ -66,23 +70,6 @@ std::unique_ptr<World> game_file(const char* name) {
 
 std::unique_ptr<World> demo() {
   return game_file("DEMO.QAV");
-}
-
-Action& action(World& world, int number, const char* command, Number room) {
-  Action& a = world.actions[number];
-  a.command = command;
-  a.room = room;
-  a.once_mark = "N";
-  return a;
-}
-
-Item& item(World& world, int number, const char* noun, Number place) {
-  Item& i = world.items[number];
-  i.article = "a ";
-  i.noun = noun;
-  i.location = place;
-  i.portable_mark = "D";
-  return i;
 }
 
 // Nouns that hold the command words: get all leaves "get drop key" behind
