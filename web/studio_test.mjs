@@ -238,8 +238,9 @@ describe("the studio on the demo", () => {
   });
 
   it("measures the first view, which leaves Graphviz out", async () => {
-    // As a host sends it compressed: Brotli to every current browser, gzip
-    // to the rest; the budget holds for Brotli.
+    // As a host sends it compressed: Brotli where it can, gzip where it
+    // serves only that (as static hosts commonly do); the budget holds for
+    // both.
     let gzip = 0;
     let brotli = 0;
     for (const response of fetched) {
@@ -249,7 +250,10 @@ describe("the studio on the demo", () => {
     }
     budgets.firstViewBrotliKB = Math.round(brotli / 1024);
     budgets.firstViewGzipKB = Math.round(gzip / 1024);
-    assert.ok(brotli <= 400 * 1024, `the first view is ${brotli} bytes compressed`);
+    assert.ok(brotli <= 400 * 1024, `the first view is ${brotli} bytes with Brotli`);
+    assert.ok(gzip <= 400 * 1024, `the first view is ${gzip} bytes with gzip`);
+    const names = fetched.map((response) => new URL(response.url()).pathname);
+    assert.ok(!names.some((name) => name.includes("search")), "the searches' module waits for the solver");
     const scripts = await Promise.all(fetched.map((response) => response.body()));
     assert.ok(!scripts.some((body) => body.includes("graphviz")), "Graphviz is not loaded before the map is shown");
     budgets.readyToTypeMs = Math.round(
@@ -407,11 +411,18 @@ describe("traps, the deep check and the chart", () => {
       const start = lines.indexOf(`id = "${trap}"`);
       const line = Number(/^line (\d+):/.exec(links[0])[1]);
       assert.ok(line >= start && line <= start + 5, `the trap points into its action's record (line ${line})`);
+      // What the trap cost, in the words of solve --dead-ends.
+      writeFileSync(join(work, "game.toml"), source);
+      const said = tamblewick(["solve", "--dead-ends", "game.toml"]).stderr;
+      const costed = /(trap: after '.*)$/m.exec(said)?.[1];
+      assert.match(costed ?? "", /can no longer be won: .*can never/, `solve --dead-ends costs the trap:\n${said}`);
+      // At the line of its field, named as check --deep names it.
+      assert.match(links[0], /^line \d+: action "jump", command: trap: /);
+      assert.ok(links[0].endsWith(`: ${costed}`), `${links[0]} says ${costed}`);
       await traps.locator(".traps button").click();
       assert.equal(await page.evaluate(() => getSelection().toString()), lines[line - 1]);
       assert.match(await page.textContent('[data-stage="full"]'), /Won in 4 commands/);
       // check --deep's findings join the problems list, as the command places them.
-      writeFileSync(join(work, "game.toml"), source);
       const deep = tamblewick(["check", "--deep", "game.toml"])
         .stdout.split("\n")
         .filter((text) => /^game\.toml:\d+:\d+: /.test(text))
@@ -529,6 +540,8 @@ describe("files", () => {
     const source = vaultSource({ pit: true });
     await openFile(first.page, "vault.toml", source);
     await first.page.click("#share");
+    // The link is made once the compression has loaded.
+    await first.page.waitForSelector("#share[data-link]", { state: "attached" });
     const link = await first.page.getAttribute("#share", "data-link");
     const second = await openStudio(link.slice(origin.length));
     assert.equal((await downloaded(second.page, "#download-source")).bytes.toString("utf8"), source);

@@ -1,5 +1,8 @@
-// The studio's engine as the page's script calls it: C functions over
-// texts in the module's memory, and the play screen as two arrays.
+// The studio's engine as its scripts call it: C functions over texts in
+// the module's memory, and the play screen as two arrays. It is linked
+// twice: the page's module exports compile, decompile, tests and play, the
+// solver's Worker's module the searches; each keeps only what the
+// functions it exports reach.
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -35,17 +38,15 @@ EM_JS(void, studio_progress, (int depth, double states, double seconds), {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE const char* studio_compile(const char* source, const char* game_path,
-                                                const char* file_name) {
+const char* studio_compile(const char* source, const char* game_path, const char* file_name) {
   return answered(tamblewick::studio_compile(source, game_path, file_name));
 }
 
-EMSCRIPTEN_KEEPALIVE const char* studio_decompile(const char* game_path, const char* file_name) {
+const char* studio_decompile(const char* game_path, const char* file_name) {
   return answered(tamblewick::studio_decompile(game_path, file_name));
 }
 
-EMSCRIPTEN_KEEPALIVE const char* studio_solve(const char* source, const char* game_path,
-                                              int full_score, int dead_ends) {
+const char* studio_solve(const char* source, const char* game_path, int full_score, int dead_ends) {
   tamblewick::StudioSolve options;
   options.full_score = full_score != 0;
   options.dead_ends = dead_ends != 0;
@@ -53,23 +54,21 @@ EMSCRIPTEN_KEEPALIVE const char* studio_solve(const char* source, const char* ga
   return answered(tamblewick::studio_solve(source, game_path, options));
 }
 
-EMSCRIPTEN_KEEPALIVE const char* studio_tests(const char* tests_text, const char* game_path,
-                                              int bless) {
+const char* studio_tests(const char* tests_text, const char* game_path, int bless) {
   return answered(tamblewick::studio_tests(tests_text, game_path, bless != 0));
 }
 
-EMSCRIPTEN_KEEPALIVE const char* studio_generate(const char* source, const char* game_path) {
+const char* studio_generate(const char* source, const char* game_path) {
   tamblewick::StudioSolve options;
   options.progress = studio_progress;
   return answered(tamblewick::studio_generate(source, game_path, options));
 }
 
-EMSCRIPTEN_KEEPALIVE const char* studio_deep_check(const char* source, const char* game_path) {
+const char* studio_deep_check(const char* source, const char* game_path) {
   return answered(tamblewick::studio_deep_check(source, game_path));
 }
 
-EMSCRIPTEN_KEEPALIVE const char* studio_chart(const char* source, const char* game_path,
-                                              const char* file_name) {
+const char* studio_chart(const char* source, const char* game_path, const char* file_name) {
   tamblewick::StudioSolve options;
   options.progress = studio_progress;
   return answered(tamblewick::studio_chart(source, game_path, file_name, options));
@@ -77,7 +76,7 @@ EMSCRIPTEN_KEEPALIVE const char* studio_chart(const char* source, const char* ga
 
 // The screen as the page draws it: each cell's glyph, and its background
 // plus 8 when bright.
-EMSCRIPTEN_KEEPALIVE const char* studio_play(const char* game_path, const int* keys, int count) {
+const char* studio_play(const char* game_path, const int* keys, int count) {
   static tamblewick::Screen screen;
   const std::vector<int> given(keys, keys + count);
   std::string result = tamblewick::studio_play(game_path, given, screen);
@@ -95,10 +94,10 @@ EMSCRIPTEN_KEEPALIVE const char* studio_play(const char* game_path, const int* k
   return answered(std::move(result));
 }
 
-EMSCRIPTEN_KEEPALIVE const std::uint16_t* studio_screen_glyphs() {
+const std::uint16_t* studio_screen_glyphs() {
   return glyphs;
 }
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* studio_screen_colours() {
+const std::uint8_t* studio_screen_colours() {
   return colours;
 }
 

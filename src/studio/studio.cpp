@@ -17,11 +17,14 @@
 #include "tools/deep_check.hpp"
 #include "tools/game_input.hpp"
 #include "tools/map.hpp"
+#include "tools/search_game.hpp"
 #include "tools/solve.hpp"
 #include "tools/source_compile.hpp"
 #include "tools/source_decompile.hpp"
+#include "tools/state_space.hpp"
 #include "tools/test_generation.hpp"
 #include "tools/test_threads.hpp"
+#include "tools/trap_cost.hpp"
 
 namespace tamblewick {
 
@@ -293,11 +296,44 @@ std::string search_source_game(std::string_view source, const std::string& game_
   }
 }
 
+// A source's game as `check --deep` holds it, to place findings about the
+// game at the lines of the source.
+GameInput source_input(const World& game, const CompiledSource& compiled) {
+  GameInput input;
+  input.path = "source";
+  input.from_source = true;
+  input.compiled = compiled;
+  *input.checked.world = game;
+  return input;
+}
+
+// Each trap with what it cost, in the words of `solve --dead-ends`, at the
+// source line of the field its command's effect is written in; the space
+// is searched again, whole, as the command searches it for these lines.
+std::vector<std::string> costed_traps(const World& game, const CompiledSource& compiled,
+                                      const SolveOptions& search) {
+  ExploreOptions options;
+  options.threads = 1;
+  options.max_states = search.max_states;
+  const std::shared_ptr<const SearchGame> searched = compile_search_game(game, false);
+  const StateSpace space = explore(searched, options, true);
+  std::vector<std::string> traps;
+  if (space.end != ExploreEnd::complete) return traps;
+  const GameInput input = source_input(game, compiled);
+  for (const ExplainedTrap& trap : explain_traps(space, 1))
+    traps.push_back(finding_json(placed_finding(input, trap_finding(*searched, space, trap))));
+  return traps;
+}
+
 // The search's answer: the walkthrough and score, and each trap with the
-// source line of the record its command names.
+// source line of the record its command names (and, with what each cost,
+// `costed_traps`).
 std::string solve_answer(const World& game, const CompiledSource& compiled,
                          const SolveOptions& search) {
   const SolveResult result = solve_game(game, search);
+  std::vector<std::string> costed;
+  if (result.dead_ends_found && !result.traps.empty())
+    costed = costed_traps(game, compiled, search);
   std::vector<std::string> traps;
   for (const Trap& trap : result.traps) {
     traps.push_back(
@@ -322,6 +358,7 @@ std::string solve_answer(const World& game, const CompiledSource& compiled,
       .flag("dead_ends_found", result.dead_ends_found)
       .number("lost_states", static_cast<double>(result.lost_states))
       .field("traps", json_array(traps))
+      .field("costed_traps", json_array(costed))
       .done();
 }
 
@@ -409,12 +446,7 @@ std::string studio_deep_check(std::string_view source, const std::string& game_p
                               DeepCheckOptions options;
                               options.threads = 1;
                               const DeepCheck deep = deep_check(game, options);
-                              // Placed as `check --deep` places them in a source.
-                              GameInput input;
-                              input.path = "source";
-                              input.from_source = true;
-                              input.compiled = compiled;
-                              *input.checked.world = game;
+                              const GameInput input = source_input(game, compiled);
                               std::vector<std::string> findings;
                               for (const Finding& finding : deep.findings)
                                 findings.push_back(finding_json(placed_finding(input, finding)));

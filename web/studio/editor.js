@@ -8,7 +8,7 @@ import { toml } from "@codemirror/legacy-modes/mode/toml";
 import { setDiagnostics, lintGutter } from "@codemirror/lint";
 import { autocompletion } from "@codemirror/autocomplete";
 import { hoverTooltip } from "@codemirror/view";
-import { SOURCE_KEYS, DIRECTION_WORDS, keyHelp } from "./reference.js";
+import { DIRECTION_WORDS, sourceReference } from "./reference.js";
 
 const TABLE_HEADINGS = { "[game]": "game", "[[rooms]]": "rooms", "[[items]]": "items", "[[actions]]": "actions" };
 const PLACES = ["carried", "nowhere", "any"];
@@ -45,7 +45,7 @@ function idOptions(ids, kind, type) {
   return ids[kind].map(({ id }) => ({ label: id, type, detail: kind.slice(0, -1) }));
 }
 
-function complete(context) {
+async function complete(context) {
   const word = context.matchBefore(/[\w-]*/);
   const line = context.state.doc.lineAt(context.pos);
   const before = line.text.slice(0, context.pos - line.from);
@@ -67,6 +67,7 @@ function complete(context) {
         ...PLACES.map((label) => ({ label, type: "keyword" })),
       ];
   } else if (!before.includes("=")) {
+    const { SOURCE_KEYS } = await sourceReference();
     options = (SOURCE_KEYS[table] ?? []).map(({ key, help }) => ({ label: key, type: "property", info: help }));
   } else {
     const keyed = KEYED_BY[/(\w+)\s*=\s*\{[^}]*$/.exec(before)?.[1]];
@@ -80,12 +81,13 @@ function complete(context) {
   return { from: word.from, options, validFor: /^[\w-]*$/ };
 }
 
-const keyHover = hoverTooltip((view, pos) => {
+const keyHover = hoverTooltip(async (view, pos) => {
   const line = view.state.doc.lineAt(pos);
   const at = pos - line.from;
   const words = [...line.text.matchAll(/([A-Za-z_]+)\s*=/g)];
   const found = words.find((match) => at >= match.index && at <= match.index + match[1].length);
   if (!found || line.text.slice(0, found.index).split('"').length % 2 === 0) return null;
+  const { keyHelp } = await sourceReference();
   const help = keyHelp(tableAt(view.state.doc, line.number), found[1]);
   if (!help) return null;
   return {

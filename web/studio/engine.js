@@ -1,6 +1,6 @@
 // The studio's engine (src/studio, compiled to WebAssembly): compile and
 // check, decompile and play, run in the page; the solver runs in a Worker
-// (solve_worker.js) on a module of its own.
+// (solve_worker.js) on a module of its own, tamblewick-studio-search.
 
 export const GAME_PATH = "/studio/GAME.QAV"; // the last game compiled without source errors
 export const PLAY_PATH = "/studio/PLAY.QAV"; // the game the play pane runs

@@ -1,7 +1,7 @@
 // The studio's files: the source kept in local storage, opened from a
 // .toml or a .QAV (decompiled), downloaded, and shared as a link whose
-// fragment holds the source compressed, so no server keeps anything.
-import { deflateSync, inflateSync, strToU8, strFromU8 } from "fflate";
+// fragment holds the source compressed, so no server keeps anything. The
+// compression (fflate) is loaded when a link is first made or opened.
 
 const STORAGE_KEY = "tamblewick-studio.source";
 const NAME_KEY = "tamblewick-studio.name";
@@ -22,15 +22,17 @@ function fromBase64url(text) {
   return Uint8Array.from(plain, (character) => character.charCodeAt(0));
 }
 
-export function shareLink(source) {
+export async function shareLink(source) {
+  const { deflateSync, strToU8 } = await import("./compression.js");
   const url = new URL(location.href);
   url.hash = SHARE_PREFIX.slice(1) + base64url(deflateSync(strToU8(source), { level: 9 }));
   return url.href;
 }
 
 // The source a shared link holds, or null (no link, or a damaged one).
-export function sharedSource(hash) {
+export async function sharedSource(hash) {
   if (!hash.startsWith(SHARE_PREFIX)) return null;
+  const { inflateSync, strFromU8 } = await import("./compression.js");
   try {
     return strFromU8(inflateSync(fromBase64url(hash.slice(SHARE_PREFIX.length))));
   } catch {

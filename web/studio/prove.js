@@ -30,6 +30,18 @@ const ENDS = {
   interrupted: "Stopped.",
 };
 
+// Each trap as `solve --dead-ends` says it, with what it cost; the
+// solver's own lines (the change and the states lost) when the traps could
+// not be costed.
+function trapLines(answer) {
+  if (answer.costed_traps.length > 0) return answer.costed_traps;
+  return answer.traps.map((trap) => ({
+    line: trap.line,
+    what: `"${trap.command}": ${trap.change}; ${trap.lost_states} states lost`,
+    way: trap.commands.join(", ") || "(at the start)",
+  }));
+}
+
 export function makeProver({ output, progress: progressLine, solveButton, stopButton, onStep, onLine, onFindings }) {
   const searcher = makeSearcher();
 
@@ -78,17 +90,11 @@ export function makeProver({ output, progress: progressLine, solveButton, stopBu
       element("p", `${answer.traps.length} traps: ${answer.lost_states} states from which the game cannot be won.`, "summary"),
     );
     const list = element("ul", undefined, "traps");
-    for (const trap of answer.traps) {
+    for (const trap of trapLines(answer)) {
       const item = element("li");
-      const what = `"${trap.command}": ${trap.change}; ${trap.lost_states} states lost`;
-      if (trap.line > 0) {
-        const link = button(`line ${trap.line}: ${what}`, () => onLine(trap.line));
-        item.append(link);
-      } else {
-        item.append(element("span", what));
-      }
-      const way = trap.commands.join(", ");
-      item.append(element("div", `Way in: ${way || "(at the start)"}`, "way-in"));
+      if (trap.line > 0) item.append(button(`line ${trap.line}: ${trap.what}`, () => onLine(trap.line)));
+      else item.append(element("span", trap.what));
+      if (trap.way) item.append(element("div", `Way in: ${trap.way}`, "way-in"));
       list.append(item);
     }
     part.append(list);

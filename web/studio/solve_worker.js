@@ -5,9 +5,9 @@
 //   { id, kind: "generate" | "deep", source }
 //   { id, kind: "chart", source, fileName }
 // answered by { id, progress } ... then { id, answer }.
-importScripts("tamblewick-studio.js");
+importScripts("tamblewick-studio-search.js");
 
-const ready = createStudioEngine();
+const ready = createStudioSearch();
 
 onmessage = async (event) => {
   const engine = await ready;

@@ -129,7 +129,7 @@ for (const tab of tabs) {
 
 // --- The parts --------------------------------------------------------------
 
-const shared = sharedSource(location.hash);
+const shared = await sharedSource(location.hash);
 const initialSource = shared ?? savedSource() ?? demoSource;
 studio.source = initialSource;
 studio.name = initialSource === demoSource ? "demo" : (!shared && savedName()) || "game";
@@ -305,7 +305,7 @@ byId("release").addEventListener("click", async () => {
   }
 });
 byId("share").addEventListener("click", async () => {
-  const link = shareLink(studio.source);
+  const link = await shareLink(studio.source);
   try {
     await navigator.clipboard.writeText(link);
     say("A link that holds the source is on the clipboard.");
