@@ -24,7 +24,9 @@ std::string studio_compile(std::string_view source, const std::string& game_path
 std::string studio_decompile(const std::string& game_path, std::string_view file_name);
 
 // Searches a source's game for its shortest win (and the traps on the way
-// with `dead_ends`, or the full score with `full_score`), on one thread.
+// with `dead_ends`, each also with what it cost as `solve --dead-ends`
+// says it, at its source line; or the full score with `full_score`), on
+// one thread.
 struct StudioSolve {
   bool full_score = false;
   bool dead_ends = false;
