@@ -611,8 +611,11 @@ TEST_F(TerminalFrontEnd, EndsSoonWhenTheTerminalGoesAway) {
     if (std::string_view(game) == "GAME.QAV") {
       ASSERT_TRUE(tmux.wait_for_first_prompt()) << tmux.screen();
     } else {
-      ASSERT_TRUE(tmux.wait_until(
-          [&] { return std::system("pgrep -f 'tamblewick /dev/zero' >/dev/null") == 0; }));
+      // This shell's own runner: other tests may be reading /dev/zero too.
+      const std::string own_runner = "cd '" + dir_.path.string() +
+                                     "' && test -s shell && pgrep -P \"$(cat shell)\" -f "
+                                     "'tamblewick /dev/zero' >/dev/null";
+      ASSERT_TRUE(tmux.wait_until([&] { return std::system(own_runner.c_str()) == 0; }));
     }
     tmux.kill_server();
     EXPECT_TRUE(tmux.wait_until([&] { return !read_text(code).empty(); }));
