@@ -145,8 +145,13 @@ struct StateSpace {
   std::uint64_t size() const;
   PackedState state(StateIndex index) const;
   StateIndex find(const PackedState& state) const;  // NO_STATE when not reached
-  int depth(StateIndex index) const;                // commands from the start
-  int depth() const;                                // of the deepest state
+  // The stored state each move leads to: NO_STATE for a win, a move that
+  // stays, or a state not reached. The look-ups overlap, so this is much
+  // faster than a find per move.
+  void find_moves(const PackedState& from, const std::vector<Successor>& moves,
+                  std::vector<StateIndex>& next) const;
+  int depth(StateIndex index) const;  // commands from the start
+  int depth() const;                  // of the deepest state
   // Whether a win can still be reached from the state (only when the
   // exploration was asked to mark it and ended complete).
   bool winnable(StateIndex index) const;
