@@ -373,10 +373,16 @@ std::vector<std::string> trap_lines(const World& game, std::string_view file, un
   } catch (const std::length_error&) {
     return lines;  // a game too large to search has no traps to name
   }
-  const StateSpace space = explore(search, options, true);
-  if (space.end != ExploreEnd::complete) return lines;
+  return trap_lines(explore(search, options, true), file, threads);
+}
+
+std::vector<std::string> trap_lines(const StateSpace& space, std::string_view file,
+                                    unsigned threads) {
+  std::vector<std::string> lines;
+  if (space.end != ExploreEnd::complete || !space.winnable_marked()) return lines;
+  const World& game = game_of(*space.game);
   for (const ExplainedTrap& trap : explain_traps(space, threads)) {
-    const Finding finding = trap_finding(*search, space, trap);
+    const Finding finding = trap_finding(*space.game, space, trap);
     lines.push_back(finding_line(file, finding.line, finding, field_label(game, finding.field)));
   }
   return lines;
