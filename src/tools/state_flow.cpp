@@ -53,17 +53,24 @@ std::vector<std::uint64_t> flow_labels(const StateSpace& space, const std::vecto
                                        const FlowVisit& visit) {
   const unsigned count = workers(threads);
   const std::size_t states = space.size();
-  // The flow works on the labels it gives back, a byte a state says
-  // whether it waits to pass them on.
+  // The flow works on the labels it gives back; a bit a state says whether
+  // it waits to pass them on.
   std::vector<std::uint64_t> result(states, 0);
-  std::unique_ptr<std::atomic<bool>[]> queued(new std::atomic<bool>[states]);
-  for (std::size_t s = 0; s < states; ++s) queued[s].store(false, std::memory_order_relaxed);
+  std::vector<std::uint64_t> waiting((states + 63) / 64, 0);
   const auto labels = [&](std::size_t s) { return std::atomic_ref<std::uint64_t>(result[s]); };
+  // Sets or clears the state's bit; gives whether it was set.
+  const auto queue = [&](std::size_t s) {
+    const std::uint64_t bit = std::uint64_t{1} << (s % 64);
+    return (std::atomic_ref<std::uint64_t>(waiting[s / 64]).fetch_or(bit) & bit) != 0;
+  };
+  const auto unqueue = [&](std::size_t s) {
+    std::atomic_ref<std::uint64_t>(waiting[s / 64]).fetch_and(~(std::uint64_t{1} << (s % 64)));
+  };
   std::vector<StateIndex> frontier;
   for (const Seed& seed : seeds) {
     if (seed.state >= states) continue;  // NO_STATE: a state the space does not hold
     labels(seed.state).fetch_or(seed.labels);
-    if (!queued[seed.state].exchange(true)) frontier.push_back(seed.state);
+    if (!queue(seed.state)) frontier.push_back(seed.state);
   }
   std::vector<std::vector<Successor>> moves(count);
   std::vector<std::vector<StateIndex>> leads_to(count);
@@ -74,7 +81,7 @@ std::vector<std::uint64_t> flow_labels(const StateSpace& space, const std::vecto
     std::sort(frontier.begin(), frontier.end());
     in_parallel(frontier.size(), count, [&](unsigned worker, std::size_t i) {
       const StateIndex at = frontier[i];
-      queued[at].store(false);
+      unqueue(at);
       const std::uint64_t own = labels(at).load();
       const PackedState state = space.state(at);
       successors(*space.game, state, moves[worker]);
@@ -86,7 +93,7 @@ std::vector<std::uint64_t> flow_labels(const StateSpace& space, const std::vecto
         const std::uint64_t passed = own & ~blocked(state, moves[worker][n]);
         if ((passed & ~labels(next).load(std::memory_order_relaxed)) == 0) continue;
         const std::uint64_t before = labels(next).fetch_or(passed);
-        if ((passed & ~before) != 0 && !queued[next].exchange(true)) found[worker].push_back(next);
+        if ((passed & ~before) != 0 && !queue(next)) found[worker].push_back(next);
       }
     });
     frontier.clear();
