@@ -8,34 +8,20 @@
 import { readFileSync, renameSync, writeFileSync } from "node:fs";
 import { basename, join } from "node:path";
 import { fileURLToPath } from "node:url";
-
-// Inline script text must not close its <script> element early.
-function scriptText(text) {
-  return text.replace(/<\/(script)/gi, "<\\/$1").replace(/<!--/g, "<\\!--");
-}
+import { singleFileHtml } from "./single_file_html.mjs";
 
 // games: [{ file: "DEMO.QAV", title: "Gull Rock Light", bytes: Uint8Array }]
 export function buildSingleFile(pageDir, games) {
   const read = (name) => readFileSync(join(pageDir, name));
-  const font = read("cp437.woff2").toString("base64");
-  const style = read("style.css")
-    .toString("utf8")
-    .replace('url("cp437.woff2")', `url("data:font/woff2;base64,${font}")`);
-  const inline = {
-    wasm: read("tamblewick.wasm").toString("base64"),
-    games: games.map(({ file, title, bytes }) => ({ file, title, data: Buffer.from(bytes).toString("base64") })),
+  const page = {
+    indexHtml: read("index.html").toString("utf8"),
+    style: read("style.css").toString("utf8"),
+    script: read("tamblewick.js").toString("utf8"),
+    fontBase64: read("cp437.woff2").toString("base64"),
+    wasmBase64: read("tamblewick.wasm").toString("base64"),
   };
-  const script =
-    `var TAMBLEWICK_INLINE = ${JSON.stringify(inline)};\n` + read("tamblewick.js").toString("utf8");
-  let html = read("index.html").toString("utf8");
-  const replace = (pattern, text) => {
-    if (!pattern.test(html)) throw new Error(`index.html has no ${pattern}`);
-    html = html.replace(pattern, () => text);
-  };
-  replace(/<link rel="preload"[^>]*>\n?/g, "");
-  replace(/<link rel="stylesheet" href="style.css">/, `<style>\n${style}</style>`);
-  replace(/<script src="tamblewick.js"[^>]*><\/script>/, `<script>\n${scriptText(script)}</script>`);
-  return html;
+  const inlined = games.map(({ file, title, bytes }) => ({ file, title, data: Buffer.from(bytes).toString("base64") }));
+  return singleFileHtml(page, inlined);
 }
 
 export function shippedGames(pageDir) {

@@ -76,7 +76,7 @@ std::string kind_of(const toml::node& node) {
 
 std::string did_you_mean(std::string_view name, std::span<const std::string_view> names) {
   const std::string_view nearest = nearest_name(name, names);
-  return nearest.empty() ? std::string() : "; did you mean " + quoted(nearest) + "?";
+  return nearest.empty() ? std::string() : "; did you mean " + tamblewick::quoted(nearest) + "?";
 }
 
 std::string did_you_mean(std::string_view name, const IdNumbers& ids,
@@ -117,8 +117,8 @@ struct Compiler {
   void check_keys(const toml::table& table, Keys allowed, std::string_view where) {
     for (auto&& [key, node] : table) {
       if (std::find(allowed.begin(), allowed.end(), key.str()) != allowed.end()) continue;
-      error(place_of(key), "unknown key " + quoted(key.str()) + " in " + std::string(where) +
-                               did_you_mean(key.str(), allowed));
+      error(place_of(key), "unknown key " + tamblewick::quoted(key.str()) + " in " +
+                               std::string(where) + did_you_mean(key.str(), allowed));
     }
   }
 
@@ -208,7 +208,8 @@ struct Compiler {
                                      std::span<const std::string_view> words = {}) {
     const auto found = ids.find(name);
     if (found != ids.end()) return found->second;
-    error(place, quoted(name) + " is no " + std::string(kind) + did_you_mean(name, ids, words));
+    error(place, tamblewick::quoted(name) + " is no " + std::string(kind) +
+                     did_you_mean(name, ids, words));
     return std::nullopt;
   }
 
@@ -341,8 +342,9 @@ struct Compiler {
 
   std::string record_called(const RecordKind& kind, const toml::table& table) {
     const toml::node* id = table.get(source::ID);
-    const std::string name =
-        id != nullptr && id->is_string() ? quoted(id->as_string()->get()) : "without an id";
+    const std::string name = id != nullptr && id->is_string()
+                                 ? tamblewick::quoted(id->as_string()->get())
+                                 : "without an id";
     return std::string(kind.kind) + " " + name + " at line " +
            std::to_string(table.source().begin.line);
   }
@@ -408,10 +410,11 @@ struct Compiler {
       }
       const std::string& name = id->as_string()->get();
       if (kind.table == source::ROOMS && source::is_place_word(name)) {
-        error(place_of(*id), quoted(name) + " cannot be a room's id: it means a place");
+        error(place_of(*id), tamblewick::quoted(name) + " cannot be a room's id: it means a place");
       }
       if (!numbers.emplace(name, record.number).second) {
-        error(place_of(*id), std::string(kind.kind) + " id " + quoted(name) + " is used twice");
+        error(place_of(*id),
+              std::string(kind.kind) + " id " + tamblewick::quoted(name) + " is used twice");
       } else if (record.number > 0) {
         names[static_cast<std::size_t>(record.number)] = name;
       }
@@ -497,7 +500,7 @@ struct Compiler {
       const int d = direction_with_word(key.str());
       if (d == 0) {
         error(place_of(key),
-              quoted(key.str()) + " is no direction" + did_you_mean(key.str(), words));
+              tamblewick::quoted(key.str()) + " is no direction" + did_you_mean(key.str(), words));
         continue;
       }
       exit(target, r, d, "exit " + std::string(key.str()));

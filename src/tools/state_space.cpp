@@ -61,20 +61,21 @@ bool names_an_item(const PairColumn& column, int first_pair) {
   return false;
 }
 
-// Whether the action's success can change the state: a success that only
-// answers (and scores, when the score is not searched) changes nothing.
-bool has_effect(const Action& action, bool with_score) {
+// Whether the action's success can change the state or the points a move
+// scores: only a success that merely answers changes nothing. Points count
+// even when the score is not searched, since every move reports them.
+bool has_effect(const Action& action) {
   return is_once_only(action) || names_an_item(action.place_effect, 1) ||
          names_an_item(action.state_effect, 3) || World::Rooms::names(action.destination) ||
-         (with_score && action.points != 0);
+         action.points != 0;
 }
 
 // The items whose place can change what happens: those an action with an
 // effect needs somewhere.
-std::array<bool, ITEM_COUNT + 1> items_needed(const World& game, bool with_score) {
+std::array<bool, ITEM_COUNT + 1> items_needed(const World& game) {
   std::array<bool, ITEM_COUNT + 1> needed{};
   for (const Action& action : game.actions) {
-    if (!has_effect(action, with_score)) continue;
+    if (!has_effect(action)) continue;
     for (int first = 1; first <= 7; first += 2) {
       const Number item = action.place_need[first];
       if (World::Items::names(item)) needed[item] = true;
@@ -89,7 +90,7 @@ std::array<bool, ITEM_COUNT + 1> items_needed(const World& game, bool with_score
 // action's done flag is stored when the action can become done: it is done
 // once and can be typed.
 void lay_out(SearchGame& game, const World& world) {
-  game.item_held = items_needed(world, game.with_score);
+  game.item_held = items_needed(world);
   for (int i = 1; i <= ITEM_COUNT; ++i) {
     add_place(game, i, world.items[i].location);
     if (game.item_held[i] && !world.items[i].noun.empty()) {

@@ -23,6 +23,9 @@ struct TitleCase {
   const char* intro;
   const char* title;
 };
+void PrintTo(const TitleCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const TitleCase TITLE_CASES[] = {
     {"capitals_to_the_first_stop", "GULL ROCK LIGHT. Old Moss has not lit his lamp.",

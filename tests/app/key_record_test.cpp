@@ -1,3 +1,4 @@
+// Record and replay: keys written as they are read, a save played back unseen, and its refusals.
 #include "app/key_record.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The program as users run it: options, exit codes, signals and the words on standard error.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

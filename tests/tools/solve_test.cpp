@@ -1,3 +1,4 @@
+// The solver: shortest walkthroughs of known games, full score, traps, limits and interruption.
 #include "tools/solve.hpp"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,9 @@ struct KnownGame {
   std::function<std::unique_ptr<World>()> make;
   Commands walkthrough;
 };
+void PrintTo(const KnownGame& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class Solve : public ::testing::TestWithParam<KnownGame> {};
 

@@ -125,6 +125,20 @@ std::unique_ptr<World> carried_pass_and_gates() {
   return world;
 }
 
+// Points for a success that changes nothing else: whether "get all"
+// scores hangs on the coin it has just taken, so the coin's place counts
+// even when the score is not searched.
+std::unique_ptr<World> points_for_taking() {
+  auto world = testing::blank_game();
+  item(*world, 1, "coin", 1);
+  Action& pocket = action(*world, 1, "get all", 1);
+  pocket.once_mark = "";
+  pocket.points = 1;
+  testing::need_item(pocket, 1, 1, 0);
+  action(*world, 40, "win", ANY_ROOM);
+  return world;
+}
+
 struct Fixture {
   const char* name;
   std::function<std::unique_ptr<World>()> make;
@@ -146,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Fixture{"marigold", [] { return game_file("MARIGOLD.QAV"); }},
                       Fixture{"wendle", [] { return game_file("WENDLE.QAV"); }},
                       Fixture{"nouns_in_words", nouns_in_words},
-                      Fixture{"carried_pass_and_gates", carried_pass_and_gates}),
+                      Fixture{"carried_pass_and_gates", carried_pass_and_gates},
+                      Fixture{"points_for_taking", points_for_taking}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CompiledRulesOnGeneratedGames, AgreeWithTheRunner) {

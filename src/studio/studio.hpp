@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/screen.hpp"
+
+namespace tamblewick {
+
+// The studio's engine: what the authors' page asks of the tools, each
+// answer a JSON text for the page's script. Game files live in the
+// module's own file system, where the loader reads them as it reads any.
+
+// Compiles and checks a source exactly as `tamblewick compile` does and
+// writes the game file to `game_path` when it compiles. The answer: every
+// finding with its source line and column, the counts, the map's DOT and
+// where each room, exit, item and action stands in the source. The map
+// is titled with `file_name`, as `tamblewick map` titles it.
+std::string studio_compile(std::string_view source, const std::string& game_path,
+                           std::string_view file_name);
+
+// The source of a game file, as `tamblewick decompile` writes it.
+std::string studio_decompile(const std::string& game_path, std::string_view file_name);
+
+// Searches a source's game for its shortest win (and the traps on the way
+// with `dead_ends`, or the full score with `full_score`), on one thread.
+struct StudioSolve {
+  bool full_score = false;
+  bool dead_ends = false;
+  void (*progress)(int depth, double states, double seconds) = nullptr;
+};
+std::string studio_solve(std::string_view source, const std::string& game_path,
+                         const StudioSolve& options);
+
+// Plays every thread of a test file (tamblewick-test(5)) on the game file
+// at `game_path`, whatever game the file names, and judges each as
+// `tamblewick test` does; with `bless`, also the file's text with every
+// failing thread that can be blessed blessed.
+std::string studio_tests(std::string_view tests_text, const std::string& game_path, bool bless);
+
+// A new test file for a source's game from the solver's searches, as
+// `tamblewick test --generate` makes one (without its `game` line: the
+// studio plays its own game).
+std::string studio_generate(std::string_view source, const std::string& game_path,
+                            const StudioSolve& options);
+
+// The deep check of `tamblewick check --deep` on a source's game, one
+// thread: its findings at their places in the source.
+std::string studio_deep_check(std::string_view source, const std::string& game_path);
+
+// The puzzle chart of `tamblewick chart` (its DOT, titled `file_name`) and
+// where each record stands in the source.
+std::string studio_chart(std::string_view source, const std::string& game_path,
+                         std::string_view file_name, const StudioSolve& options);
+
+// Keys as the page sends them: a character's code point or one of these.
+inline constexpr int STUDIO_ENTER = -1;
+inline constexpr int STUDIO_BACKSPACE = -2;
+inline constexpr int STUDIO_ESCAPE = -3;
+inline constexpr int STUDIO_UP = -4;
+inline constexpr int STUDIO_DOWN = -5;
+
+// Plays the game file from its start with the keys given and leaves the
+// screen as it stands when they run out (or when the run ends). The
+// answer: whether the run ended, its exit code and error line, the cursor.
+std::string studio_play(const std::string& game_path, const std::vector<int>& keys, Screen& screen);
+
+// A text as a JSON string, quotes included.
+std::string json_string(std::string_view text);
+
+}  // namespace tamblewick

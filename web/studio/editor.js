@@ -1,0 +1,156 @@
+// The source editor: CodeMirror with the TOML mode, the engine's findings
+// in the gutter, completion of the format's keys and of the file's own
+// ids, and each key's reference on hover.
+import { EditorView, basicSetup } from "codemirror";
+import { EditorState } from "@codemirror/state";
+import { StreamLanguage } from "@codemirror/language";
+import { toml } from "@codemirror/legacy-modes/mode/toml";
+import { setDiagnostics, lintGutter } from "@codemirror/lint";
+import { autocompletion } from "@codemirror/autocomplete";
+import { hoverTooltip } from "@codemirror/view";
+import { DIRECTION_WORDS, sourceReference } from "./reference.js";
+
+const TABLE_HEADINGS = { "[game]": "game", "[[rooms]]": "rooms", "[[items]]": "items", "[[actions]]": "actions" };
+const PLACES = ["carried", "nowhere", "any"];
+// What the value of a key names.
+const ROOM_KEYS = new Set(["to", "at", "room", "destination", ...DIRECTION_WORDS]);
+const ACTION_KEYS = new Set(["open_when", "closed_when", "gate", "when", "examine_after"]);
+// Inline tables whose keys are ids or directions.
+const KEYED_BY = { places: "items", needs_items: "items", needs_done: "actions", exits: "directions" };
+
+// The table a line of the document stands in.
+export function tableAt(doc, lineNumber) {
+  for (let n = lineNumber; n >= 1; n -= 1) {
+    const heading = TABLE_HEADINGS[doc.line(n).text.trim().replace(/\s*#.*$/, "")];
+    if (heading) return heading;
+  }
+  return null;
+}
+
+// The ids the source defines, by kind, in the order they stand.
+export function definedIds(doc) {
+  const ids = { rooms: [], items: [], actions: [] };
+  let table = null;
+  for (let n = 1; n <= doc.lines; n += 1) {
+    const text = doc.line(n).text;
+    const heading = TABLE_HEADINGS[text.trim().replace(/\s*#.*$/, "")];
+    if (heading) table = heading;
+    const id = /^\s*id\s*=\s*"([^"]*)"/.exec(text);
+    if (id && ids[table]) ids[table].push({ id: id[1], line: n });
+  }
+  return ids;
+}
+
+function idOptions(ids, kind, type) {
+  return ids[kind].map(({ id }) => ({ label: id, type, detail: kind.slice(0, -1) }));
+}
+
+async function complete(context) {
+  const word = context.matchBefore(/[\w-]*/);
+  const line = context.state.doc.lineAt(context.pos);
+  const before = line.text.slice(0, context.pos - line.from);
+  if (before.includes("#")) return null;
+  const table = tableAt(context.state.doc, line.number);
+  const ids = definedIds(context.state.doc);
+  const quoted = (before.match(/"/g) ?? []).length % 2 === 1;
+  let options;
+  if (quoted) {
+    const key = /(\w+)\s*=\s*"[\w-]*$/.exec(before)?.[1];
+    if (ACTION_KEYS.has(key)) options = idOptions(ids, "actions", "function");
+    else if (ROOM_KEYS.has(key) || table === "rooms")
+      options = [...idOptions(ids, "rooms", "class"), ...PLACES.map((label) => ({ label, type: "keyword" }))];
+    else
+      options = [
+        ...idOptions(ids, "rooms", "class"),
+        ...idOptions(ids, "items", "variable"),
+        ...idOptions(ids, "actions", "function"),
+        ...PLACES.map((label) => ({ label, type: "keyword" })),
+      ];
+  } else if (!before.includes("=")) {
+    const { SOURCE_KEYS } = await sourceReference();
+    options = (SOURCE_KEYS[table] ?? []).map(({ key, help }) => ({ label: key, type: "property", info: help }));
+  } else {
+    const keyed = KEYED_BY[/(\w+)\s*=\s*\{[^}]*$/.exec(before)?.[1]];
+    if (!keyed || !/[{,]\s*[\w-]*$/.test(before)) return null;
+    options =
+      keyed === "directions"
+        ? DIRECTION_WORDS.map((label) => ({ label, type: "property" }))
+        : idOptions(ids, keyed, keyed === "items" ? "variable" : "function");
+  }
+  if (word.from === word.to && !context.explicit && !quoted) return null;
+  return { from: word.from, options, validFor: /^[\w-]*$/ };
+}
+
+const keyHover = hoverTooltip(async (view, pos) => {
+  const line = view.state.doc.lineAt(pos);
+  const at = pos - line.from;
+  const words = [...line.text.matchAll(/([A-Za-z_]+)\s*=/g)];
+  const found = words.find((match) => at >= match.index && at <= match.index + match[1].length);
+  if (!found || line.text.slice(0, found.index).split('"').length % 2 === 0) return null;
+  const { keyHelp } = await sourceReference();
+  const help = keyHelp(tableAt(view.state.doc, line.number), found[1]);
+  if (!help) return null;
+  return {
+    pos: line.from + found.index,
+    end: line.from + found.index + found[1].length,
+    above: true,
+    create() {
+      const dom = document.createElement("div");
+      dom.className = "key-help";
+      dom.textContent = `${found[1]}: ${help}`;
+      return { dom };
+    },
+  };
+});
+
+export function makeEditor(parent, text, onChange) {
+  return new EditorView({
+    parent,
+    state: EditorState.create({
+      doc: text,
+      extensions: [
+        basicSetup,
+        StreamLanguage.define(toml),
+        lintGutter(),
+        autocompletion({ override: [complete] }),
+        keyHover,
+        // A tab stop of its own, which tells axe-core that the scrolled
+        // region can be reached from the keyboard.
+        EditorView.contentAttributes.of({ "aria-label": "Game source (TOML)", tabindex: "0" }),
+        EditorView.updateListener.of((update) => {
+          if (update.docChanged) onChange(update.state.doc.toString());
+        }),
+      ],
+    }),
+  });
+}
+
+// The engine's findings as the editor's diagnostics (a finding without a
+// line is put on the first).
+export function showFindings(view, messages) {
+  const doc = view.state.doc;
+  const diagnostics = messages.map((message) => {
+    const line = doc.line(Math.min(Math.max(message.line, 1), doc.lines));
+    const from = Math.min(line.from + Math.max(message.column - 1, 0), line.to);
+    return {
+      from,
+      to: Math.max(from, line.to),
+      severity: message.severity,
+      message: message.what,
+    };
+  });
+  view.dispatch(setDiagnostics(view.state, diagnostics));
+}
+
+// Selects a line of the source from the column given, scrolls to it and focuses the editor.
+export function selectLine(view, lineNumber, column = 1) {
+  const doc = view.state.doc;
+  const line = doc.line(Math.min(Math.max(lineNumber, 1), doc.lines));
+  const from = Math.min(line.from + Math.max(column - 1, 0), line.to);
+  view.dispatch({ selection: { anchor: from, head: line.to }, scrollIntoView: true });
+  view.focus();
+}
+
+export function setText(view, text) {
+  view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+}

@@ -1,0 +1,85 @@
+// The studio's engine (src/studio, compiled to WebAssembly): compile and
+// check, decompile and play, run in the page; the solver runs in a Worker
+// (solve_worker.js) on a module of its own, tamblewick-studio-search.
+
+export const GAME_PATH = "/studio/GAME.QAV"; // the last game compiled without source errors
+export const PLAY_PATH = "/studio/PLAY.QAV"; // the game the play pane runs
+export const ROWS = 25;
+export const COLUMNS = 80;
+
+// The engine's script is loaded by the page (async); it defines createStudioEngine.
+function engineScript() {
+  if (globalThis.createStudioEngine) return Promise.resolve();
+  const script = document.querySelector('script[src="tamblewick-studio.js"]');
+  return new Promise((resolve, reject) => {
+    script.addEventListener("load", resolve);
+    script.addEventListener("error", () => reject(new Error("the engine could not be loaded")));
+  });
+}
+
+export async function loadEngine() {
+  await engineScript();
+  const module = await globalThis.createStudioEngine();
+  module.FS.mkdir("/studio");
+  return makeEngine(module);
+}
+
+function makeEngine(module) {
+  // Calls a function of the engine with texts, and reads its JSON answer.
+  function call(name, texts, numbers = []) {
+    const pointers = texts.map((text) => module.allocateUTF8(text));
+    try {
+      return JSON.parse(module.UTF8ToString(module["_" + name](...pointers, ...numbers)));
+    } finally {
+      pointers.forEach((pointer) => module._free(pointer));
+    }
+  }
+  function readGame(path = GAME_PATH) {
+    try {
+      return module.FS.readFile(path);
+    } catch {
+      return null;
+    }
+  }
+  return {
+    // `fileName` titles the map, as the game file's name titles the command's.
+    compile: (source, fileName) => call("studio_compile", [source, GAME_PATH, fileName]),
+    readGame,
+    // Copies the last game compiled to where the play pane runs it.
+    takeForPlay() {
+      const bytes = readGame();
+      if (bytes) module.FS.writeFile(PLAY_PATH, bytes);
+      return bytes !== null;
+    },
+    // The test threads played on the last game compiled; with `bless`, the
+    // text with the failing threads blessed as well.
+    tests: (text, bless) => call("studio_tests", [text, GAME_PATH], [bless ? 1 : 0]),
+    decompile(bytes, fileName) {
+      const path = "/studio/OPENED.QAV";
+      module.FS.writeFile(path, bytes);
+      try {
+        return call("studio_decompile", [path, fileName]);
+      } finally {
+        module.FS.unlink(path);
+      }
+    },
+    // Plays the play pane's game from its start with these keys; the
+    // screen as they leave it.
+    play(keys) {
+      const at = module._malloc(Math.max(1, keys.length) * 4);
+      module.HEAP32.set(keys, at >> 2);
+      const path = module.allocateUTF8(PLAY_PATH);
+      try {
+        const run = JSON.parse(module.UTF8ToString(module._studio_play(path, at, keys.length)));
+        const glyphsAt = module._studio_screen_glyphs() >> 1;
+        const coloursAt = module._studio_screen_colours();
+        run.glyphs = module.HEAPU16.slice(glyphsAt, glyphsAt + ROWS * COLUMNS);
+        run.colours = module.HEAPU8.slice(coloursAt, coloursAt + ROWS * COLUMNS);
+        return run;
+      } finally {
+        module._free(path);
+        module._free(at);
+      }
+    },
+  };
+}

@@ -1,0 +1,607 @@
+// The authors' studio in Debian's Chromium, held against the command line:
+// its findings are those of `tamblewick compile`, its downloaded game file
+// is that command's bytes, its walkthrough that of `tamblewick solve`,
+// its blessed threads those of `tamblewick test --bless`. Also the live
+// error of a mistyped id, the map, play and replay after an edit, traps,
+// generated threads, open, share, the keyboard and axe-core. Prints the
+// budgets: the first view's compressed size, the time to type, compile and
+// check of the demo, and the solve of its shortest win in the Worker.
+//   node --test studio_test.mjs    (after scripts/web.sh and a native build)
+// WEB_DIR, TAMBLEWICK and CHROMIUM override where the page, the native
+// runner and the browser are.
+import assert from "node:assert/strict";
+import { execFileSync, spawnSync } from "node:child_process";
+import { createReadStream, existsSync, mkdtempSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { dirname, extname, join, normalize } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { fileURLToPath } from "node:url";
+import { brotliCompressSync, constants as zlib, gzipSync } from "node:zlib";
+import { chromium } from "playwright-core";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "..");
+const pageDir = process.env.WEB_DIR || join(root, "build-web");
+const runner = process.env.TAMBLEWICK || join(root, "build", "tamblewick");
+const demoPath = join(root, "games", "demo", "demo.toml");
+const demoSource = readFileSync(demoPath, "utf8");
+const work = mkdtempSync(join(tmpdir(), "studio-test-"));
+
+// --- The command line ---------------------------------------------------------
+
+function tamblewick(args) {
+  const result = spawnSync(runner, args, { cwd: work, encoding: "utf8" });
+  return { code: result.status, stdout: result.stdout, stderr: result.stderr };
+}
+
+// `tamblewick compile` of a text: the game file's bytes (or null) and its
+// findings as the studio lists them, "LINE:COLUMN: severity: what".
+function compiled(text) {
+  writeFileSync(join(work, "game.toml"), text);
+  const run = tamblewick(["compile", "game.toml", "-o", "GAME.QAV", "--force"]);
+  const findings = run.stderr
+    .split("\n")
+    .filter((line) => /^game\.toml:\d+:\d+: /.test(line))
+    .map((line) => line.slice("game.toml:".length));
+  return { bytes: existsSync(join(work, "GAME.QAV")) ? readFileSync(join(work, "GAME.QAV")) : null, findings };
+}
+
+// A game small enough to search whole: a key, a gated vault and, unless
+// left out, a pit that cannot be left.
+function vaultSource({ pit }) {
+  return `[game]
+intro = "A small vault, and a key to it."
+ending = "The chest opens."
+cannot_take = "You can't take that."
+cannot_examine = "Nothing special."
+not_understood = "What?"
+
+[[rooms]]
+id = "hall"
+name = "Hall"
+description = "A bare hall. A vault door is north."
+exits = { north = { to = "vault", open_when = "unlock" } }
+
+[[rooms]]
+id = "vault"
+name = "Vault"
+description = "A vault with a chest."
+exits = { south = "hall" }
+${pit ? '\n[[rooms]]\nid = "pit"\nname = "Pit"\ndescription = "A deep pit with smooth walls."\n' : ""}
+[[items]]
+id = "key"
+article = "a"
+noun = "key"
+at = "hall"
+portable = true
+examine = "A brass key."
+
+[[actions]]
+id = "unlock"
+command = "unlock door"
+room = "hall"
+needs_items = { key = "carried" }
+response = "The door swings open."
+once = true
+${pit ? '\n[[actions]]\nid = "jump"\ncommand = "jump"\nroom = "hall"\ndestination = "pit"\nresponse = "You jump into the pit."\n' : ""}
+[[actions]]
+id = "win"
+slot = 40
+command = "open chest"
+room = "vault"
+response = "Gold!"
+once = true
+`;
+}
+
+// --- The page -----------------------------------------------------------------
+
+const MIME = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".wasm": "application/wasm",
+};
+
+function serve(folder) {
+  const server = createServer((request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
+    const file = join(folder, path);
+    if (!file.startsWith(folder) || !existsSync(file) || !statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": MIME[extname(file)] || "application/octet-stream" });
+    createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  try {
+    return execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
+  } catch {
+    return "/usr/bin/chromium";
+  }
+}
+
+let server;
+let browser;
+let origin;
+const consoleProblems = [];
+const budgets = {};
+
+// A fresh studio (its own storage) at `address`, once its engine is ready.
+async function openStudio(address = "/studio.html") {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, acceptDownloads: true });
+  const page = await context.newPage();
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") consoleProblems.push(message.text());
+  });
+  page.on("pageerror", (error) => consoleProblems.push(String(error)));
+  const fetched = [];
+  page.on("response", (response) => fetched.push(response));
+  await page.goto(origin + address);
+  await page.waitForSelector("body[data-engine=ready]", { state: "attached" });
+  return { page, fetched };
+}
+
+async function problemLines(page) {
+  return page.$$eval("#problems button", (buttons) => buttons.map((button) => button.textContent));
+}
+
+// Waits until the problems list has (or, with `present` false, no longer
+// has) a line that matches.
+async function waitForProblem(page, pattern, present = true, timeout = 1000) {
+  await page.waitForFunction(
+    ({ source, present }) =>
+      [...document.querySelectorAll("#problems button")].some((b) => new RegExp(source).test(b.textContent)) === present,
+    { source: pattern.source, present },
+    { timeout },
+  );
+}
+
+// The source as the studio holds it, through its own Download .toml.
+async function downloaded(page, button) {
+  const [file] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
+  return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
+}
+
+// Does what `edit` does to the source and waits for its compile.
+async function edited(page, edit) {
+  const compiles = () => performance.getEntriesByName("studio-compile").length;
+  const before = await page.evaluate(compiles);
+  await edit();
+  await page.waitForFunction(({ compiles, before }) => eval(compiles)() > before, { compiles: compiles.toString(), before });
+}
+
+async function openFile(page, name, bytes) {
+  await page.setInputFiles("#open-file", { name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes) });
+  await page.waitForFunction((name) => document.getElementById("notice").textContent === `Opened ${name}.`, name);
+}
+
+async function screenText(page) {
+  return page.$$eval("#screen .row", (rows) => rows.map((row) => row.textContent).join("\n"));
+}
+
+// Puts the editor's cursor right after the first `text` in `source`, the
+// editor's text, moving there with the keys an author would press.
+async function cursorAfter(page, source, text) {
+  const at = source.indexOf(text) + text.length;
+  assert.ok(at >= text.length, `the source holds ${text}`);
+  const before = source.slice(0, at).split("\n");
+  await page.focus(".cm-content");
+  await page.keyboard.press("Control+Home");
+  for (let n = 1; n < before.length; n += 1) await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Home");
+  for (let n = 0; n < before.at(-1).length; n += 1) await page.keyboard.press("ArrowRight");
+}
+
+before(async () => {
+  assert.ok(existsSync(join(pageDir, "studio.html")), `no studio in ${pageDir}: run scripts/web.sh`);
+  assert.ok(existsSync(runner), `no native runner at ${runner}`);
+  server = await serve(pageDir);
+  origin = `http://127.0.0.1:${server.address().port}`;
+  browser = await chromium.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args: [
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  console.log("studio budgets:", JSON.stringify(budgets));
+});
+
+describe("the studio on the demo", () => {
+  let page;
+  let fetched;
+  before(async () => {
+    ({ page, fetched } = await openStudio());
+  });
+
+  it("opens with the demo's source and exactly the findings of tamblewick compile", async () => {
+    const source = (await downloaded(page, "#download-source")).bytes.toString("utf8");
+    assert.equal(source, demoSource);
+    assert.deepEqual(await problemLines(page), compiled(demoSource).findings);
+    assert.ok(!(await problemLines(page)).some((line) => / error: /.test(line)), "the demo has no errors");
+  });
+
+  it("measures the first view, which leaves Graphviz out", async () => {
+    // As a host sends it compressed: Brotli where it can, gzip where it
+    // serves only that (as static hosts commonly do); the budget holds for
+    // both.
+    let gzip = 0;
+    let brotli = 0;
+    for (const response of fetched) {
+      const body = await response.body();
+      gzip += gzipSync(body, { level: 9 }).length;
+      brotli += brotliCompressSync(body, { params: { [zlib.BROTLI_PARAM_QUALITY]: 11 } }).length;
+    }
+    budgets.firstViewBrotliKB = Math.round(brotli / 1024);
+    budgets.firstViewGzipKB = Math.round(gzip / 1024);
+    assert.ok(brotli <= 400 * 1024, `the first view is ${brotli} bytes with Brotli`);
+    assert.ok(gzip <= 400 * 1024, `the first view is ${gzip} bytes with gzip`);
+    const names = fetched.map((response) => new URL(response.url()).pathname);
+    assert.ok(!names.some((name) => name.includes("search")), "the searches' module waits for the solver");
+    const scripts = await Promise.all(fetched.map((response) => response.body()));
+    assert.ok(!scripts.some((body) => body.includes("graphviz")), "Graphviz is not loaded before the map is shown");
+    budgets.readyToTypeMs = Math.round(
+      await page.evaluate(() => performance.getEntriesByName("studio-ready-to-type")[0].startTime),
+    );
+  });
+
+  it("shows a mistyped exit at its line within a second, and clears it when fixed", async () => {
+    const line = demoSource.split("\n").findIndex((text) => text === 'exits = { north = "beach" }') + 1;
+    const finding = new RegExp(`^${line}:\\d+: error: `);
+    await cursorAfter(page, demoSource, 'exits = { north = "be');
+    for (let n = 0; n < 3; n += 1) await page.keyboard.press("Delete");
+    await page.keyboard.type("ech");
+    await waitForProblem(page, finding);
+    assert.ok(
+      (await page.locator(".cm-lint-marker-error").count()) > 0,
+      "the error is marked in the gutter",
+    );
+    for (let n = 0; n < 3; n += 1) await page.keyboard.press("Backspace");
+    await page.keyboard.type("ach");
+    await waitForProblem(page, finding, false);
+  });
+
+  it("completes the format's keys and the file's ids, and tells a key's reference on hover", async () => {
+    const options = () => page.$$eval(".cm-tooltip-autocomplete li", (items) => items.map((item) => item.textContent));
+    await cursorAfter(page, demoSource, 'name = "Stone Jetty"');
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("desc");
+    await page.waitForSelector(".cm-tooltip-autocomplete");
+    assert.ok((await options()).some((text) => text.startsWith("description")), "a room's key");
+    await page.keyboard.press("Escape");
+    for (let n = 0; n < 4; n += 1) await page.keyboard.press("Backspace");
+    await page.keyboard.type('exits = { up = "');
+    await page.waitForSelector(".cm-tooltip-autocomplete");
+    const ids = await options();
+    for (const room of ["boat", "cottage", "yard"]) assert.ok(ids.some((text) => text.startsWith(room)), room);
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("End"); // past the quote and brace the editor closed
+    await page.keyboard.press("Shift+Home");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.press("Backspace");
+    const key = await page.locator(".cm-line", { hasText: "status_colour = 1" }).boundingBox();
+    await page.mouse.move(key.x + 20, key.y + key.height / 2);
+    await page.waitForSelector(".key-help");
+    assert.match(await page.textContent(".key-help"), /^status_colour: the status bar's colour, 0 to 7/);
+    assert.equal((await downloaded(page, "#download-source")).bytes.toString("utf8"), demoSource);
+  });
+
+  it("measures compile and check of the demo", async () => {
+    // Each edit is compiled once typing pauses; the median of a few.
+    await page.evaluate(() => performance.clearMeasures("studio-compile"));
+    await cursorAfter(page, demoSource, "status_colour = 1");
+    for (let n = 0; n < 9; n += 1) {
+      await page.keyboard.type(" ");
+      await page.waitForFunction((n) => performance.getEntriesByName("studio-compile").length > n, n);
+    }
+    const times = await page.evaluate(() => performance.getEntriesByName("studio-compile").map((e) => e.duration));
+    times.sort((a, b) => a - b);
+    budgets.compileAndCheckMs = Math.round(times[Math.floor(times.length / 2)] * 10) / 10;
+    for (let n = 0; n < 9; n += 1) await page.keyboard.press("Backspace");
+  });
+
+  it("draws every room of the map and selects a room's record when it is clicked", async () => {
+    await page.click("#tab-map");
+    await page.waitForSelector("#map svg", { timeout: 20000 });
+    const names = [...demoSource.matchAll(/^\[\[rooms\]\]\nid = "[^"]+"\nname = "([^"]+)"/gm)].map((m) => m[1]);
+    assert.ok(names.length >= 10, "the demo's rooms are found");
+    const shown = await page.$$eval("#map g.node text", (texts) => texts.map((text) => text.textContent));
+    for (const name of names) assert.ok(shown.includes(name), `the map shows ${name}`);
+    await page.locator("#map g.node", { hasText: "Boathouse" }).click();
+    const selected = await page.evaluate(() => getSelection().toString());
+    const record = demoSource.split('id = "boathouse"')[0].split("\n").length - 1;
+    assert.equal(selected, demoSource.split("\n")[record - 1], "the room's record is selected");
+  });
+
+  it("plays the demo's walkthrough to its win in the play pane", async () => {
+    await page.click("#tab-play");
+    await page.click("#restart");
+    assert.match(await screenText(page), /GULL ROCK LIGHT\. Old Moss/);
+    const keys = readFileSync(join(root, "games", "demo", "win.keys"), "utf8").split("\n").slice(0, -1);
+    for (const command of keys) {
+      await page.keyboard.type(command);
+      await page.keyboard.press("Enter");
+    }
+    await page.waitForFunction(() => document.getElementById("play-state").textContent.startsWith("The run ended"));
+    assert.match(await screenText(page), /Gull Rock Light is burning again/);
+    assert.match(await page.textContent("#play-state"), /exit code 0/);
+  });
+
+  it("plays the keys typed so far again on the edited game", async () => {
+    await page.click("#restart");
+    await page.keyboard.type("row ashore");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => document.getElementById("play-state").textContent.startsWith("1 moves"));
+    await cursorAfter(page, demoSource, 'name = "Stone Jetty');
+    for (let n = 0; n < 5; n += 1) await page.keyboard.press("Backspace");
+    await page.keyboard.type("Quay");
+    await page.waitForFunction(() =>
+      [...document.querySelectorAll("#screen .row")].some((row) => row.textContent.includes("Stone Quay")),
+    );
+    assert.match(await page.textContent("#play-state"), /^1 moves/);
+  });
+
+  it("solves the demo in the Worker as tamblewick solve does, finds no trap, and a step plays up to it", async () => {
+    tamblewick(["compile", demoPath, "-o", "DEMO.QAV"]);
+    const expected = tamblewick(["solve", "DEMO.QAV"]).stdout.split("\n").filter((line) => line !== "");
+    // A source edited since is solved as it stands: take the demo back.
+    await page.click("#open");
+    await openFile(page, "demo.toml", demoSource);
+    await page.click("#tab-prove");
+    await page.click("#solve");
+    const shortest = page.locator('[data-stage="shortest"]');
+    await shortest.locator(".summary").waitFor({ timeout: 120000 });
+    const steps = await shortest.locator(".walkthrough button").allTextContents();
+    assert.equal(steps.length, 23);
+    assert.deepEqual(steps, expected);
+    budgets.solveShortestMs = Number(await shortest.getAttribute("data-milliseconds"));
+    // The traps: every state the demo reaches (about 10 million) searched.
+    const traps = page.locator('[data-stage="traps"]');
+    await traps.locator("p").waitFor({ timeout: 300000 });
+    assert.match(await traps.textContent(), /No traps: the game can be won from every state it reaches\./);
+    budgets.solveTrapsMs = Number(await traps.getAttribute("data-milliseconds"));
+    await page.click("#stop");
+    assert.equal(await page.textContent("#progress"), "Stopped.");
+    await shortest.locator(".walkthrough button").nth(0).click();
+    assert.equal(await page.getAttribute("#tab-play", "aria-selected"), "true");
+    await page.waitForFunction(() => document.getElementById("play-state").textContent.startsWith("1 moves"));
+    assert.match(await screenText(page), /Stone Jetty/);
+  });
+});
+
+describe("traps, the deep check and the chart", () => {
+  const cases = [
+    { name: "a pit that cannot be left", pit: true, trap: "jump" },
+    { name: "nothing that seals the game", pit: false, trap: null },
+  ];
+  for (const { name, pit, trap } of cases) {
+    it(`are found in a game with ${name}`, async () => {
+      const { page } = await openStudio();
+      const source = vaultSource({ pit });
+      await openFile(page, "vault.toml", source);
+      await page.click("#tab-prove");
+      await page.click("#solve");
+      await page.waitForFunction(() => document.getElementById("progress").textContent === "Done.", null, {
+        timeout: 30000,
+      });
+      const traps = page.locator('[data-stage="traps"]');
+      if (!trap) {
+        assert.match(await traps.textContent(), /No traps/);
+        return;
+      }
+      const links = await traps.locator(".traps button").allTextContents();
+      assert.equal(links.length, 1);
+      const lines = source.split("\n");
+      const start = lines.indexOf(`id = "${trap}"`);
+      const line = Number(/^line (\d+):/.exec(links[0])[1]);
+      assert.ok(line >= start && line <= start + 5, `the trap points into its action's record (line ${line})`);
+      // What the trap cost, in the words of solve --dead-ends.
+      writeFileSync(join(work, "game.toml"), source);
+      const said = tamblewick(["solve", "--dead-ends", "game.toml"]).stderr;
+      const costed = /(trap: after '.*)$/m.exec(said)?.[1];
+      assert.match(costed ?? "", /can no longer be won: .*can never/, `solve --dead-ends costs the trap:\n${said}`);
+      // At the line of its field, named as check --deep names it.
+      assert.match(links[0], /^line \d+: action "jump", command: trap: /);
+      assert.ok(links[0].endsWith(`: ${costed}`), `${links[0]} says ${costed}`);
+      await traps.locator(".traps button").click();
+      assert.equal(await page.evaluate(() => getSelection().toString()), lines[line - 1]);
+      assert.match(await page.textContent('[data-stage="full"]'), /Won in 4 commands/);
+      // check --deep's findings join the problems list, as the command places them.
+      const deep = tamblewick(["check", "--deep", "game.toml"])
+        .stdout.split("\n")
+        .filter((text) => /^game\.toml:\d+:\d+: /.test(text))
+        .map((text) => text.slice("game.toml:".length));
+      assert.ok(deep.some((text) => text.includes("trap: after 'jump'")), "the command finds the trap");
+      const problems = await problemLines(page);
+      for (const finding of deep) assert.ok(problems.includes(finding), `Problems lists ${finding}`);
+    });
+  }
+
+  it("draws the puzzle chart with the steps of tamblewick chart", async () => {
+    const { page } = await openStudio();
+    const source = vaultSource({ pit: true });
+    await openFile(page, "vault.toml", source);
+    await page.click("#tab-chart");
+    await page.click("#draw-chart");
+    await page.waitForSelector("#chart svg", { timeout: 30000 });
+    writeFileSync(join(work, "game.toml"), source);
+    const dot = tamblewick(["chart", "game.toml"]).stdout;
+    const steps = [...dot.matchAll(/^ {2}(\w+) \[label/gm)].map((m) => m[1]);
+    assert.ok(steps.includes("action40"), "the command charts the win");
+    const shown = await page.$$eval("#chart g.node title", (titles) => titles.map((title) => title.textContent));
+    assert.deepEqual(shown.sort(), steps.sort());
+    await page.locator("#chart g.node", { hasText: "'unlock door'" }).click();
+    assert.equal(await page.evaluate(() => getSelection().toString()), "[[actions]]");
+  });
+});
+
+describe("test threads", () => {
+  const threads = "game VAULT.QAV\n\nthread win\n> get key\n> unlock door\n> n\n> open chest\n";
+
+  async function testsState(page, pattern) {
+    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById("tests-state").textContent), pattern.source);
+  }
+
+  it("blesses as tamblewick test --bless does, and then shows a change to the game as a diff", async () => {
+    const { page } = await openStudio();
+    const source = vaultSource({ pit: false });
+    await openFile(page, "vault.toml", source);
+    await openFile(page, "vault.tests", threads);
+    await testsState(page, /^0 passed, 1 failed\.$/);
+    await page.click("#bless");
+    writeFileSync(join(work, "vault.toml"), source);
+    tamblewick(["compile", "vault.toml", "-o", "VAULT.QAV"]);
+    writeFileSync(join(work, "vault.tests"), threads);
+    tamblewick(["test", "vault.tests", "--bless", "win"]);
+    assert.equal(await page.inputValue("#tests-text"), readFileSync(join(work, "vault.tests"), "utf8"));
+    await testsState(page, /1 passed, 0 failed\.$/);
+    await openFile(page, "vault.toml", source.replace("The door swings open.", "The door creaks open."));
+    await testsState(page, /^0 passed, 1 failed\.$/);
+    const diff = await page.textContent("#test-results .diff");
+    assert.match(diff, /^-\| The door swings open\.$/m);
+    assert.match(diff, /^\+\| The door creaks open\.$/m);
+  });
+
+  it("generates threads from the solver that pass on the game", async () => {
+    const { page } = await openStudio();
+    await openFile(page, "vault.toml", vaultSource({ pit: true }));
+    await page.click("#tab-tests");
+    await page.click("#generate");
+    await testsState(page, /^Generated [1-9]\d* threads\. [1-9]\d* passed, 0 failed\.$/);
+    assert.match(await page.inputValue("#tests-text"), /^> open chest$/m);
+  });
+});
+
+describe("files", () => {
+  it("downloads a game file with the bytes of tamblewick compile of the same text", async () => {
+    const { page } = await openStudio();
+    await cursorAfter(page, demoSource, "status_colour = 1");
+    await page.keyboard.press("Backspace");
+    await edited(page, () => page.keyboard.type("3"));
+    const source = (await downloaded(page, "#download-source")).bytes.toString("utf8");
+    assert.match(source, /status_colour = 3/);
+    const game = await downloaded(page, "#download-game");
+    assert.equal(game.name, "DEMO.QAV");
+    assert.ok(game.bytes.equals(compiled(source).bytes), "the same bytes as the command's");
+  });
+
+  it("releases the player's page as one file that plays the game", async () => {
+    const { page } = await openStudio();
+    const source = vaultSource({ pit: false });
+    await openFile(page, "vault.toml", source);
+    const release = await downloaded(page, "#release");
+    assert.equal(release.name, "vault.html");
+    const html = release.bytes.toString("utf8");
+    assert.ok(html.includes(compiled(source).bytes.toString("base64")), "the game's bytes are inside");
+    const file = join(work, "vault.html");
+    writeFileSync(file, html);
+    const player = await (await browser.newContext()).newPage();
+    await player.goto("file://" + file);
+    await player.waitForFunction(() => document.getElementById("screen").textContent.includes("Enter filename"));
+    await player.keyboard.type("vault");
+    await player.keyboard.press("Enter");
+    await player.waitForFunction(() => document.getElementById("screen").textContent.includes("A small vault"));
+  });
+
+  it("refuses to download a game file while the source has errors", async () => {
+    const { page } = await openStudio();
+    await openFile(page, "broken.toml", demoSource.replace('north = "beach"', 'north = "beech"'));
+    await page.click("#download-game");
+    assert.match(await page.textContent("#notice"), /errors/);
+  });
+
+  it("opens a .QAV as the source tamblewick decompile gives", async () => {
+    const { page } = await openStudio();
+    tamblewick(["compile", demoPath, "-o", "DEMO.QAV"]);
+    const bytes = readFileSync(join(work, "DEMO.QAV"));
+    await openFile(page, "DEMO.QAV", bytes);
+    const source = (await downloaded(page, "#download-source")).bytes.toString("utf8");
+    assert.equal(source, tamblewick(["decompile", "DEMO.QAV"]).stdout);
+  });
+
+  it("restores a shared source from the link alone, in a new browser", async () => {
+    const first = await openStudio();
+    const source = vaultSource({ pit: true });
+    await openFile(first.page, "vault.toml", source);
+    await first.page.click("#share");
+    // The link is made once the compression has loaded.
+    await first.page.waitForSelector("#share[data-link]", { state: "attached" });
+    const link = await first.page.getAttribute("#share", "data-link");
+    const second = await openStudio(link.slice(origin.length));
+    assert.equal((await downloaded(second.page, "#download-source")).bytes.toString("utf8"), source);
+  });
+});
+
+describe("access", () => {
+  let page;
+  before(async () => {
+    ({ page } = await openStudio());
+  });
+
+  // Every element Tab reaches, from the start of the page round to it again.
+  async function tabStops() {
+    await page.evaluate(() => document.activeElement?.blur());
+    const stops = [];
+    for (let n = 0; n < 80; n += 1) {
+      await page.keyboard.press("Tab");
+      const id = await page.evaluate(() => {
+        const element = document.activeElement;
+        return element?.id || element?.className || element?.tagName;
+      });
+      if (stops.includes(id)) break;
+      stops.push(id);
+    }
+    return stops;
+  }
+
+  it("reaches every control of every tab with the keyboard", async () => {
+    for (const tab of ["tab-play", "tab-map", "tab-chart", "tab-prove", "tab-tests"]) {
+      await page.click(`#${tab}`);
+      const stops = await tabStops();
+      const controls = await page.$$eval(
+        'button:not([disabled]):not([tabindex="-1"]), a[href], #screen',
+        (elements) => elements.filter((element) => element.checkVisibility()).map((element) => element.id),
+      );
+      for (const id of controls.filter((id) => id !== "")) assert.ok(stops.includes(id), `${id} is reached (${tab})`);
+      assert.ok(stops.some((id) => String(id).includes("cm-content")), "the editor is reached");
+    }
+    // Between tabs, the arrow keys.
+    await page.focus("#tab-play");
+    await page.keyboard.press("ArrowRight");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "tab-map");
+  });
+
+  it("has no violation axe-core finds, in every tab", async () => {
+    await page.addScriptTag({ path: join(root, "web", "node_modules", "axe-core", "axe.min.js") });
+    for (const tab of ["tab-play", "tab-map", "tab-chart", "tab-prove", "tab-tests"]) {
+      await page.click(`#${tab}`);
+      if (tab === "tab-map") await page.waitForSelector("#map svg", { timeout: 20000 });
+      const violations = await page.evaluate(async () => (await axe.run(document)).violations);
+      assert.deepEqual(
+        violations.map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target).join(" ")}`),
+        [],
+        tab,
+      );
+    }
+  });
+
+  it("logs no error to the console", () => {
+    assert.deepEqual(consoleProblems, []);
+  });
+});
