@@ -120,6 +120,21 @@ NeverDone needs_seen(const StateSpace& space, const Reach& reach, unsigned threa
   return seen;
 }
 
+// Whether an action never done needs an item the states leave out (one
+// that only actions without an effect need): whether it is ever done then
+// is not in those states.
+bool hangs_on_items_left_out(const SearchGame& search, const Reach& reach) {
+  const World& game = game_of(search);
+  for (int a = 1; a <= ACTION_COUNT; ++a) {
+    if (reach.actions[static_cast<std::size_t>(a)]) continue;
+    for (int first = 1; first <= 7; first += 2) {
+      const Number item = game.actions[a].place_need[first];
+      if (World::Items::names(item) && !holds_item(search, item)) return true;
+    }
+  }
+  return false;
+}
+
 Finding warning(int field, std::string what) {
   return Finding{Severity::warning, field, field_file_line(field), std::move(what)};
 }
@@ -256,7 +271,19 @@ DeepCheck deep_check(const World& game, const DeepCheckOptions& options) {
   if (check.end != DeepCheckEnd::complete) return check;
 
   const Reach reach = reach_of_all(space, options.threads);
-  never_done_findings(game_of(*search), needs_seen(space, reach, options.threads), check.findings);
+  if (hangs_on_items_left_out(*search, reach)) {
+    // Judged again on states that hold those items.
+    const StateSpace whole =
+        explore(compile_search_game(game, false, true), explore_options, false);
+    check.end = end_of(whole.end);
+    if (check.end != DeepCheckEnd::complete) return DeepCheck{check.end, whole.size(), {}};
+    never_done_findings(game_of(*search),
+                        needs_seen(whole, reach_of_all(whole, options.threads), options.threads),
+                        check.findings);
+  } else {
+    never_done_findings(game_of(*search), needs_seen(space, reach, options.threads),
+                        check.findings);
+  }
   unused_findings(*search, reach, check.findings);
   for (const ExplainedTrap& trap : explain_traps(space, options.threads))
     check.findings.push_back(trap_finding(*search, space, trap));

@@ -51,7 +51,12 @@ struct SearchGame;
 // state (needed to tell wins with the full score apart). Throws
 // std::length_error when the game's state does not fit a PackedState or
 // it has more than 255 commands to try.
-std::shared_ptr<const SearchGame> compile_search_game(const World& game, bool with_score);
+//
+// With `every_item_needed`, an item that only actions without an effect
+// need is part of the state too: those actions then succeed where the
+// runner's do (`Successor::succeeded`), at the price of more states.
+std::shared_ptr<const SearchGame> compile_search_game(const World& game, bool with_score,
+                                                      bool every_item_needed = false);
 
 // The game as compiled: its start (room 1, score 0, its items where the
 // file puts them) and the highest score the status bar shows.
