@@ -7,6 +7,7 @@
 #include "gamefile/loader.hpp"
 #include "tools/chart.hpp"
 #include "tools/deep_check.hpp"
+#include "tools/solve.hpp"
 #include "tools/trap_cost.hpp"
 
 namespace tamblewick {
@@ -40,6 +41,36 @@ void BM_WholeSpaceTrapLinesMill(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(trap_lines(*game, "MILL.QAV", 4, 0).size());
 }
 BENCHMARK(BM_WholeSpaceTrapLinesMill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// What solve --dead-ends does on the mill: one search, whose states then
+// explain the trap.
+void BM_WholeSpaceDeadEndsWithTrapLinesMill(benchmark::State& state) {
+  static const auto game = game_file("bench/MILL.QAV");
+  SolveOptions options;
+  options.dead_ends = true;
+  options.threads = 4;
+  for (auto _ : state) {
+    const SolveResult result = solve_game(*game, options);
+    benchmark::DoNotOptimize(trap_lines(*result.space, "MILL.QAV", 4).size());
+  }
+}
+BENCHMARK(BM_WholeSpaceDeadEndsWithTrapLinesMill)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_WholeSpaceDeepCheckDemo(benchmark::State& state) {
+  static const auto game = game_file("games/DEMO.QAV");
+  DeepCheckOptions options;
+  options.threads = static_cast<unsigned>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(deep_check(*game, options).findings.size());
+}
+BENCHMARK(BM_WholeSpaceDeepCheckDemo)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void BM_WholeSpaceChartDemo(benchmark::State& state) {
   static const auto game = game_file("games/DEMO.QAV");

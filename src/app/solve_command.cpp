@@ -106,8 +106,12 @@ void report_dead_ends(const SolveResult& result, const std::string& game, const 
                static_cast<unsigned long long>(result.states), result.traps.size(),
                result.traps.size() == 1 ? "" : "s");
   // Each trap with what it cost, at the line of what sealed it.
+  // The solver's own states when they are the trap lines' (without the
+  // score); with the score searched, the traps are explored again without.
+  const bool reused = result.space != nullptr && !score_searched(*result.space->game);
   const std::vector<std::string> explained =
-      trap_lines(world, arguments.game, arguments.threads, arguments.max_states);
+      reused ? trap_lines(*result.space, arguments.game, arguments.threads)
+             : trap_lines(world, arguments.game, arguments.threads, arguments.max_states);
   for (std::size_t n = 0; n < explained.size() && n < TRAPS_SHOWN; ++n)
     std::fprintf(stderr, "%s\n", explained[n].c_str());
   for (std::size_t n = 0; explained.empty() && n < result.traps.size() && n < TRAPS_SHOWN; ++n) {

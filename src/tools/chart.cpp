@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "tools/map.hpp"
-#include "tools/solve.hpp"
+#include "tools/search_game.hpp"
 #include "tools/state_flow.hpp"
 #include "tools/trap_cost.hpp"
 
@@ -12,31 +12,30 @@ namespace tamblewick {
 
 namespace {
 
-// Whether the move from `from` to `to` takes the step.
-bool takes(const ChartStep& step, const StateView& from, const Successor& move,
-           const StateView& to) {
+// Whether the move takes the step, read off the packed states.
+bool takes(const SearchGame& game, const ChartStep& step, const PackedState& from,
+           const Successor& move) {
   switch (step.kind) {
     case StepKind::action:
       return (move.succeeded >> step.number & 1) != 0;
-    case StepKind::item:
-      return !from.carried[step.number] && to.carried[step.number];
-    case StepKind::room:
-      return from.room != step.number && to.room == step.number;
+    case StepKind::item: {
+      if (!game.item_held[step.number]) return false;  // never carried or always
+      const Field carried = game.carried[step.number];
+      return get(from, carried) == 0 && get(move.next, carried) == 1;
+    }
+    case StepKind::room: {
+      const auto room = static_cast<std::uint64_t>(step.number);
+      return get(from, game.room) != room && get(move.next, game.room) == room;
+    }
   }
   return false;
 }
 
-// A shortest win from the start: its commands, the winning one last.
-std::vector<CommandNumber> shortest_win(const World& world, const SearchGame& game,
-                                        unsigned threads) {
-  SolveOptions options;
-  options.threads = threads;
-  const std::vector<std::string>& numbered = commands(game);
-  std::vector<CommandNumber> walk;
-  for (const std::string& command : solve_game(world, options).walkthrough) {
-    const auto at = std::find(numbered.begin(), numbered.end(), command);
-    walk.push_back(static_cast<CommandNumber>(at - numbered.begin()));
-  }
+// The first win the exploration found, the shortest: its commands, the
+// winning one last.
+std::vector<CommandNumber> shortest_win(const Exploration& found) {
+  std::vector<CommandNumber> walk = found.space.path_to(found.first_win.state);
+  walk.push_back(found.first_win.command);
   return walk;
 }
 
@@ -99,12 +98,10 @@ struct Order {
 // Which of the steps first to first + 63 the move takes, a bit each.
 std::uint64_t steps_taken(const SearchGame& game, const std::vector<Taken>& taken,
                           std::size_t first, const PackedState& from, const Successor& move) {
-  const StateView before = decode(game, from);
-  const StateView after = decode(game, move.next);
   std::uint64_t took = 0;
   const std::size_t end = std::min(taken.size(), first + 64);
   for (std::size_t n = first; n < end; ++n) {
-    if (takes(taken[n].step, before, move, after)) took |= std::uint64_t{1} << (n - first);
+    if (takes(game, taken[n].step, from, move)) took |= std::uint64_t{1} << (n - first);
   }
   return took;
 }
@@ -121,38 +118,37 @@ Order order_of(const StateSpace& space, const std::vector<Taken>& taken, unsigne
   for (std::size_t first = 0; first < count; first += 64) {
     const std::size_t batch = std::min<std::size_t>(64, count - first);
     const std::uint64_t all = batch == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << batch) - 1;
-    const std::vector<std::uint64_t> labels = flow_labels(
-        space, {Seed{0, all}},
-        [&](const PackedState& from, const Successor& move) {
-          return steps_taken(game, taken, first, from, move);
-        },
-        true, threads);
     struct Seen {
       std::uint64_t won_without = 0;
       std::vector<std::uint64_t> before_taking;
     };
     std::vector<Seen> seen(workers(threads), Seen{0, std::vector<std::uint64_t>(count, 0)});
-    for_each_state(
-        space, threads,
-        [&](unsigned worker, StateIndex index, const PackedState& state,
-            const std::vector<Successor>& moves) {
-          const std::uint64_t own = labels[index];
-          if (own == 0) return;
-          for (const Successor& move : moves) {
-            const StateIndex next = move.won ? NO_STATE : space.find(move.next);
-            const bool on_a_win = move.won || (next != NO_STATE && space.winnable(next));
-            if (!on_a_win) continue;
-            if (move.won)
-              seen[worker].won_without |= own & ~steps_taken(game, taken, first, state, move);
-            for (std::size_t part = 0; part < count; part += 64) {
-              for (std::uint64_t took = steps_taken(game, taken, part, state, move); took != 0;
-                   took &= took - 1)
-                seen[worker]
-                    .before_taking[part + static_cast<std::size_t>(__builtin_ctzll(took))] |= own;
-            }
-          }
+    // What the wins do with the labels, gathered as the labels flow.
+    const FlowVisit gather = [&](unsigned worker, StateIndex index, std::uint64_t own,
+                                 const PackedState& state, const std::vector<Successor>& moves,
+                                 const std::vector<StateIndex>& leads_to) {
+      for (std::size_t m = 0; m < moves.size(); ++m) {
+        const Successor& move = moves[m];
+        // A move that stays can still take a step (an action that changes nothing).
+        const StateIndex next = !move.won && move.next == state ? index : leads_to[m];
+        const bool on_a_win = move.won || (next != NO_STATE && space.winnable(next));
+        if (!on_a_win) continue;
+        if (move.won)
+          seen[worker].won_without |= own & ~steps_taken(game, taken, first, state, move);
+        for (std::size_t part = 0; part < count; part += 64) {
+          for (std::uint64_t took = steps_taken(game, taken, part, state, move); took != 0;
+               took &= took - 1)
+            seen[worker].before_taking[part + static_cast<std::size_t>(__builtin_ctzll(took))] |=
+                own;
+        }
+      }
+    };
+    flow_labels(
+        space, {Seed{0, all}},
+        [&](const PackedState& from, const Successor& move) {
+          return steps_taken(game, taken, first, from, move);
         },
-        &labels);
+        true, threads, gather);
     for (const Seen& part : seen) {
       for (std::size_t n = 0; n < batch; ++n) {
         if ((part.won_without >> n & 1) != 0) order.needed[first + n] = false;
@@ -189,7 +185,10 @@ std::string ChartStep::id() const {
 
 Chart chart_of(const World& world, const ExploreOptions& options) {
   const std::shared_ptr<const SearchGame> search = compile_search_game(world, false);
-  const StateSpace space = explore(search, options, true);
+  ExploreGoal goal;
+  goal.mark_winnable = true;
+  const Exploration found = run_exploration(search, options, goal);
+  const StateSpace& space = found.space;
   Chart chart;
   chart.end = space.end;
   if (space.end != ExploreEnd::complete) return chart;
@@ -198,7 +197,7 @@ Chart chart_of(const World& world, const ExploreOptions& options) {
   const World& game = game_of(*search);
 
   const unsigned threads = options.threads;
-  const std::vector<Taken> taken = steps_of(space, shortest_win(world, *search, threads));
+  const std::vector<Taken> taken = steps_of(space, shortest_win(found));
   const Order order = order_of(space, taken, threads);
   std::vector<std::size_t> kept;  // indices into taken
   for (std::size_t n = 0; n < taken.size(); ++n) {
@@ -232,6 +231,7 @@ Chart chart_of(const World& world, const ExploreOptions& options) {
     ends.push_back(taken[n].before);
     ends.push_back(taken[n].after != NO_STATE ? taken[n].after : taken[n].before);
   }
+  ends.push_back(0);  // the start, whose Reach is everything that can happen
   const std::vector<Reach> reach = reach_from_each(space, ends, threads);
   for (std::size_t k = 0; k < kept.size(); ++k) {
     const Taken& step_taken = taken[kept[k]];
@@ -244,7 +244,7 @@ Chart chart_of(const World& world, const ExploreOptions& options) {
     }
     chart.steps.push_back(std::move(step));
   }
-  const Reach all = reach_of_all(space, threads);
+  const Reach& all = reach.back();
   for (int a = 1; a < ACTION_COUNT; ++a) {
     const bool in_chart = std::any_of(
         chart.steps.begin(), chart.steps.end(),

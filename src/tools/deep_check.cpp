@@ -5,6 +5,7 @@
 #include <array>
 
 #include "tools/solve.hpp"
+#include "tools/state_flow.hpp"
 #include "tools/state_space.hpp"
 #include "tools/trap_cost.hpp"
 #include "world/file_layout.hpp"
@@ -89,24 +90,49 @@ struct NeverDone {
   std::array<std::array<bool, NEED_PAIRS>, ACTION_COUNT + 1> met{};
 };
 
-NeverDone needs_seen(const StateSpace& space, const Reach& reach) {
+NeverDone needs_seen(const StateSpace& space, const Reach& reach, unsigned threads) {
   const SearchGame& search = *space.game;
   const World& game = game_of(search);
   NeverDone seen;
   for (int a = 1; a <= ACTION_COUNT; ++a)
     seen.watched[a] =
         !reach.actions[static_cast<std::size_t>(a)] && typed_as_phrase(search, game.actions[a]);
-  for (StateIndex s = 0; s < space.size(); ++s) {
-    const StateView state = decode(search, space.state(s));
+  if (std::none_of(seen.watched.begin(), seen.watched.end(), [](bool w) { return w; })) return seen;
+  std::vector<NeverDone> part(workers(threads), seen);
+  in_parallel(space.size(), workers(threads), [&](unsigned worker, std::size_t s) {
+    const StateView state = decode(search, space.state(static_cast<StateIndex>(s)));
+    NeverDone& mine = part[worker];
     for (int a = 1; a <= ACTION_COUNT; ++a) {
       const Action& action = game.actions[a];
-      if (!seen.watched[a] || !in_room_of(action, state)) continue;
-      seen.typed_there[a] = true;
+      if (!mine.watched[a] || !in_room_of(action, state)) continue;
+      mine.typed_there[a] = true;
       for (int pair = 0; pair < NEED_PAIRS; ++pair)
-        seen.met[a][pair] = seen.met[a][pair] || need_met(action, pair, state);
+        mine.met[a][pair] = mine.met[a][pair] || need_met(action, pair, state);
+    }
+  });
+  for (const NeverDone& mine : part) {
+    for (int a = 1; a <= ACTION_COUNT; ++a) {
+      seen.typed_there[a] = seen.typed_there[a] || mine.typed_there[a];
+      for (int pair = 0; pair < NEED_PAIRS; ++pair)
+        seen.met[a][pair] = seen.met[a][pair] || mine.met[a][pair];
     }
   }
   return seen;
+}
+
+// Whether an action never done needs an item the states leave out (one
+// that only actions without an effect need): whether it is ever done then
+// is not in those states.
+bool hangs_on_items_left_out(const SearchGame& search, const Reach& reach) {
+  const World& game = game_of(search);
+  for (int a = 1; a <= ACTION_COUNT; ++a) {
+    if (reach.actions[static_cast<std::size_t>(a)]) continue;
+    for (int first = 1; first <= 7; first += 2) {
+      const Number item = game.actions[a].place_need[first];
+      if (World::Items::names(item) && !holds_item(search, item)) return true;
+    }
+  }
+  return false;
 }
 
 Finding warning(int field, std::string what) {
@@ -245,7 +271,19 @@ DeepCheck deep_check(const World& game, const DeepCheckOptions& options) {
   if (check.end != DeepCheckEnd::complete) return check;
 
   const Reach reach = reach_of_all(space, options.threads);
-  never_done_findings(game_of(*search), needs_seen(space, reach), check.findings);
+  if (hangs_on_items_left_out(*search, reach)) {
+    // Judged again on states that hold those items.
+    const StateSpace whole =
+        explore(compile_search_game(game, false, true), explore_options, false);
+    check.end = end_of(whole.end);
+    if (check.end != DeepCheckEnd::complete) return DeepCheck{check.end, whole.size(), {}};
+    never_done_findings(game_of(*search),
+                        needs_seen(whole, reach_of_all(whole, options.threads), options.threads),
+                        check.findings);
+  } else {
+    never_done_findings(game_of(*search), needs_seen(space, reach, options.threads),
+                        check.findings);
+  }
   unused_findings(*search, reach, check.findings);
   for (const ExplainedTrap& trap : explain_traps(space, options.threads))
     check.findings.push_back(trap_finding(*search, space, trap));

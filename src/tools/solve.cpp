@@ -183,7 +183,7 @@ SolveResult solve_game(const World& game, const SolveOptions& options) {
   const auto compiled = compile_search_game(game, options.full_score);
   ExploreOptions explore = explore_options(options);
   if (explore.max_states == 0) explore.max_states = default_max_states(game, options);
-  const Exploration found = run_exploration(compiled, explore, goal_of(options));
+  Exploration found = run_exploration(compiled, explore, goal_of(options));
 
   SolveResult result;
   result.end = end_of(found, options);
@@ -197,6 +197,7 @@ SolveResult solve_game(const World& game, const SolveOptions& options) {
   result.seconds = found.space.seconds;
   give_walkthrough(found, result);
   if (found.space.winnable_marked()) find_traps(found.space, result);
+  if (options.dead_ends) result.space = std::make_shared<const StateSpace>(std::move(found.space));
   return result;
 }
 

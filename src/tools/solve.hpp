@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ struct SolveResult {
   bool dead_ends_found = false;
   std::uint64_t lost_states = 0;
   std::vector<Trap> traps;  // most states first
+  // With dead_ends, the states searched, for explaining the traps without
+  // a search of their own.
+  std::shared_ptr<const StateSpace> space;
 };
 
 // The commands the search tries in every state, in the order it tries

@@ -10,8 +10,8 @@ namespace {
 
 constexpr std::size_t CHUNK = 256;
 
-// Runs `work(worker, index)` for each index below `count`, in chunks taken
-// by the threads in turn.
+}  // namespace
+
 void in_parallel(std::size_t count, unsigned threads,
                  const std::function<void(unsigned, std::size_t)>& work) {
   std::atomic<std::size_t> next{0};
@@ -31,8 +31,6 @@ void in_parallel(std::size_t count, unsigned threads,
   for (std::thread& thread : running) thread.join();
 }
 
-}  // namespace
-
 unsigned workers(unsigned threads) {
   return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
 }
@@ -51,23 +49,31 @@ void for_each_state(const StateSpace& space, unsigned threads, const StateVisit&
 }
 
 std::vector<std::uint64_t> flow_labels(const StateSpace& space, const std::vector<Seed>& seeds,
-                                       const Blocker& blocked, bool winnable_only,
-                                       unsigned threads) {
+                                       const Blocker& blocked, bool winnable_only, unsigned threads,
+                                       const FlowVisit& visit) {
   const unsigned count = workers(threads);
   const std::size_t states = space.size();
-  std::unique_ptr<std::atomic<std::uint64_t>[]> labels(new std::atomic<std::uint64_t>[states]);
-  std::unique_ptr<std::atomic<bool>[]> queued(new std::atomic<bool>[states]);
-  for (std::size_t s = 0; s < states; ++s) {
-    labels[s].store(0, std::memory_order_relaxed);
-    queued[s].store(false, std::memory_order_relaxed);
-  }
+  // The flow works on the labels it gives back; a bit a state says whether
+  // it waits to pass them on.
+  std::vector<std::uint64_t> result(states, 0);
+  std::vector<std::uint64_t> waiting((states + 63) / 64, 0);
+  const auto labels = [&](std::size_t s) { return std::atomic_ref<std::uint64_t>(result[s]); };
+  // Sets or clears the state's bit; gives whether it was set.
+  const auto queue = [&](std::size_t s) {
+    const std::uint64_t bit = std::uint64_t{1} << (s % 64);
+    return (std::atomic_ref<std::uint64_t>(waiting[s / 64]).fetch_or(bit) & bit) != 0;
+  };
+  const auto unqueue = [&](std::size_t s) {
+    std::atomic_ref<std::uint64_t>(waiting[s / 64]).fetch_and(~(std::uint64_t{1} << (s % 64)));
+  };
   std::vector<StateIndex> frontier;
   for (const Seed& seed : seeds) {
     if (seed.state >= states) continue;  // NO_STATE: a state the space does not hold
-    labels[seed.state].fetch_or(seed.labels);
-    if (!queued[seed.state].exchange(true)) frontier.push_back(seed.state);
+    labels(seed.state).fetch_or(seed.labels);
+    if (!queue(seed.state)) frontier.push_back(seed.state);
   }
   std::vector<std::vector<Successor>> moves(count);
+  std::vector<std::vector<StateIndex>> leads_to(count);
   std::vector<std::vector<StateIndex>> found(count);
   // Round by round: each state whose labels grew passes them on; a state
   // that gains labels while it waits is queued once.
@@ -75,18 +81,19 @@ std::vector<std::uint64_t> flow_labels(const StateSpace& space, const std::vecto
     std::sort(frontier.begin(), frontier.end());
     in_parallel(frontier.size(), count, [&](unsigned worker, std::size_t i) {
       const StateIndex at = frontier[i];
-      queued[at].store(false);
-      const std::uint64_t own = labels[at].load();
+      unqueue(at);
+      const std::uint64_t own = labels(at).load();
       const PackedState state = space.state(at);
       successors(*space.game, state, moves[worker]);
-      for (const Successor& move : moves[worker]) {
-        if (move.won) continue;
-        const StateIndex next = space.find(move.next);
-        if (next == NO_STATE || next == at || (winnable_only && !space.winnable(next))) continue;
-        const std::uint64_t passed = own & ~blocked(state, move);
-        if ((passed & ~labels[next].load(std::memory_order_relaxed)) == 0) continue;
-        const std::uint64_t before = labels[next].fetch_or(passed);
-        if ((passed & ~before) != 0 && !queued[next].exchange(true)) found[worker].push_back(next);
+      space.find_moves(state, moves[worker], leads_to[worker]);
+      if (visit) visit(worker, at, own, state, moves[worker], leads_to[worker]);
+      for (std::size_t n = 0; n < moves[worker].size(); ++n) {
+        const StateIndex next = leads_to[worker][n];
+        if (next == NO_STATE || (winnable_only && !space.winnable(next))) continue;
+        const std::uint64_t passed = own & ~blocked(state, moves[worker][n]);
+        if ((passed & ~labels(next).load(std::memory_order_relaxed)) == 0) continue;
+        const std::uint64_t before = labels(next).fetch_or(passed);
+        if ((passed & ~before) != 0 && !queue(next)) found[worker].push_back(next);
       }
     });
     frontier.clear();
@@ -95,8 +102,6 @@ std::vector<std::uint64_t> flow_labels(const StateSpace& space, const std::vecto
       part.clear();
     }
   }
-  std::vector<std::uint64_t> result(states);
-  for (std::size_t s = 0; s < states; ++s) result[s] = labels[s].load(std::memory_order_relaxed);
   return result;
 }
 

@@ -24,6 +24,11 @@ void for_each_state(const StateSpace& space, unsigned threads, const StateVisit&
                     const std::vector<std::uint64_t>* wanted = nullptr);
 unsigned workers(unsigned threads);
 
+// Runs `work(worker, index)` for each index below `count`, in chunks taken
+// by the threads in turn.
+void in_parallel(std::size_t count, unsigned threads,
+                 const std::function<void(unsigned, std::size_t)>& work);
+
 // Up to 64 labels flow forward from the states they are put on, along
 // every move to a stored state, except that a move drops the labels
 // `blocked` gives for it. With `winnable_only` they flow only into states
@@ -33,8 +38,17 @@ struct Seed {
   StateIndex state = 0;
   std::uint64_t labels = 0;
 };
+// `visit`, when given, is called each time a state passes its labels on,
+// with the labels it holds then and the stored state each move leads to
+// (as StateSpace::find_moves gives them). The last call for a state has
+// its final labels and the earlier ones fewer, so what a visit gathers
+// from the labels (ORing them into facts, say) is what one pass over the
+// final labels would gather, without a pass of its own.
+using FlowVisit = std::function<void(unsigned worker, StateIndex index, std::uint64_t labels,
+                                     const PackedState& state, const std::vector<Successor>& moves,
+                                     const std::vector<StateIndex>& next)>;
 std::vector<std::uint64_t> flow_labels(const StateSpace& space, const std::vector<Seed>& seeds,
-                                       const Blocker& blocked, bool winnable_only,
-                                       unsigned threads);
+                                       const Blocker& blocked, bool winnable_only, unsigned threads,
+                                       const FlowVisit& visit = nullptr);
 
 }  // namespace tamblewick

@@ -71,11 +71,11 @@ bool has_effect(const Action& action) {
 }
 
 // The items whose place can change what happens: those an action with an
-// effect needs somewhere.
-std::array<bool, ITEM_COUNT + 1> items_needed(const World& game) {
+// effect needs somewhere (with `every_need`, those any action needs).
+std::array<bool, ITEM_COUNT + 1> items_needed(const World& game, bool every_need) {
   std::array<bool, ITEM_COUNT + 1> needed{};
   for (const Action& action : game.actions) {
-    if (!has_effect(action)) continue;
+    if (!every_need && !has_effect(action)) continue;
     for (int first = 1; first <= 7; first += 2) {
       const Number item = action.place_need[first];
       if (World::Items::names(item)) needed[item] = true;
@@ -89,8 +89,8 @@ std::array<bool, ITEM_COUNT + 1> items_needed(const World& game) {
 // player can name, nowhere and every room (taking and dropping). An
 // action's done flag is stored when the action can become done: it is done
 // once and can be typed.
-void lay_out(SearchGame& game, const World& world) {
-  game.item_held = items_needed(world);
+void lay_out(SearchGame& game, const World& world, bool every_need) {
+  game.item_held = items_needed(world, every_need);
   for (int i = 1; i <= ITEM_COUNT; ++i) {
     add_place(game, i, world.items[i].location);
     if (game.item_held[i] && !world.items[i].noun.empty()) {
@@ -468,7 +468,8 @@ bool can_be_typed(std::string_view command) {
   });
 }
 
-std::shared_ptr<const SearchGame> compile_search_game(const World& world, bool with_score) {
+std::shared_ptr<const SearchGame> compile_search_game(const World& world, bool with_score,
+                                                      bool every_item_needed) {
   auto game = std::make_shared<SearchGame>();
   game->world = std::make_unique<World>(world);
   World& start = *game->world;
@@ -478,7 +479,7 @@ std::shared_ptr<const SearchGame> compile_search_game(const World& world, bool w
   start.max_score = max_score_of(start);
   for (Action& action : start.actions) action.done = 0;
   game->with_score = with_score;
-  lay_out(*game, start);
+  lay_out(*game, start, every_item_needed);
   for (int i = 1; i <= ITEM_COUNT; ++i) {
     if (!game->item_held[i]) continue;
     for (int r = 0; r <= ROOM_COUNT; ++r)

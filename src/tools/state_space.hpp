@@ -51,7 +51,12 @@ struct SearchGame;
 // state (needed to tell wins with the full score apart). Throws
 // std::length_error when the game's state does not fit a PackedState or
 // it has more than 255 commands to try.
-std::shared_ptr<const SearchGame> compile_search_game(const World& game, bool with_score);
+//
+// With `every_item_needed`, an item that only actions without an effect
+// need is part of the state too: those actions then succeed where the
+// runner's do (`Successor::succeeded`), at the price of more states.
+std::shared_ptr<const SearchGame> compile_search_game(const World& game, bool with_score,
+                                                      bool every_item_needed = false);
 
 // The game as compiled: its start (room 1, score 0, its items where the
 // file puts them) and the highest score the status bar shows.
@@ -145,8 +150,13 @@ struct StateSpace {
   std::uint64_t size() const;
   PackedState state(StateIndex index) const;
   StateIndex find(const PackedState& state) const;  // NO_STATE when not reached
-  int depth(StateIndex index) const;                // commands from the start
-  int depth() const;                                // of the deepest state
+  // The stored state each move leads to: NO_STATE for a win, a move that
+  // stays, or a state not reached. The look-ups overlap, so this is much
+  // faster than a find per move.
+  void find_moves(const PackedState& from, const std::vector<Successor>& moves,
+                  std::vector<StateIndex>& next) const;
+  int depth(StateIndex index) const;  // commands from the start
+  int depth() const;                  // of the deepest state
   // Whether a win can still be reached from the state (only when the
   // exploration was asked to mark it and ended complete).
   bool winnable(StateIndex index) const;

@@ -831,6 +831,16 @@ PackedState StateSpace::state(StateIndex index) const {
 StateIndex StateSpace::find(const PackedState& state) const {
   return data->find(state);
 }
+void StateSpace::find_moves(const PackedState& from, const std::vector<Successor>& moves,
+                            std::vector<StateIndex>& next) const {
+  std::array<std::uint64_t, 256> hashes;
+  data->look_ahead(from, moves, hashes);
+  next.resize(moves.size());
+  for (std::size_t n = 0; n < moves.size(); ++n) {
+    const Successor& move = moves[n];
+    next[n] = move.won || move.next == from ? NO_STATE : data->find(move.next, hashes[n]);
+  }
+}
 int StateSpace::depth(StateIndex index) const {
   const auto& starts = data->level_start;
   return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), index) - starts.begin()) -

@@ -5,7 +5,9 @@
 #include <map>
 #include <stdexcept>
 #include <tuple>
+#include <unordered_map>
 
+#include "tools/search_game.hpp"
 #include "tools/state_flow.hpp"
 #include "world/file_layout.hpp"
 
@@ -86,8 +88,17 @@ std::uint64_t lowest_bit(std::uint64_t bits) {
 
 }  // namespace
 
-void note_state(const SearchGame& search, const StateView& state,
-                const std::vector<Successor>& moves, Reach& reach) {
+namespace {
+
+// Each command's direction, looked up once for a pass over many states.
+std::vector<int> command_directions(const SearchGame& search) {
+  std::vector<int> directions;
+  for (const std::string& command : commands(search)) directions.push_back(direction_of(command));
+  return directions;
+}
+
+void note(const SearchGame& search, const std::vector<int>& directions, const StateView& state,
+          const std::vector<Successor>& moves, Reach& reach) {
   const World& game = game_of(search);
   ++reach.states;
   if (World::Rooms::names(state.room)) reach.rooms[static_cast<std::size_t>(state.room)] = true;
@@ -104,18 +115,27 @@ void note_state(const SearchGame& search, const StateView& state,
     if (state.done[a] && game.actions[a].room == state.room)
       reach.room_texts_done[static_cast<std::size_t>(a)] = true;
   }
+  std::uint64_t succeeded = 0;
+  const bool in_a_room = World::Rooms::names(state.room);
   for (const Successor& move : moves) {
     reach.wins = reach.wins || move.won;
-    for (int a = 1; a <= ACTION_COUNT; ++a) {
-      if ((move.succeeded >> a & 1) != 0) reach.actions[static_cast<std::size_t>(a)] = true;
-    }
-    const int direction = direction_of(command_text(search, move.command));
-    if (direction == 0 || !World::Rooms::names(state.room)) continue;
+    succeeded |= move.succeeded;
+    const int direction = directions[move.command];
+    if (direction == 0 || !in_a_room) continue;
     const Number to = game.rooms[state.room].exit[direction];
     if (!World::Rooms::names(to) || !exit_open(game, state, state.room, direction)) continue;
-    if (decode(search, move.next).room == to)
+    if (static_cast<Number>(get(move.next, search.room)) == to)
       reach.exits[static_cast<std::size_t>(exit_index(state.room, direction))] = true;
   }
+  const std::uint64_t actions = ((std::uint64_t{1} << ACTION_COUNT) - 1) << 1;
+  reach.actions |= std::bitset<ACTION_COUNT + 1>(succeeded & actions);
+}
+
+}  // namespace
+
+void note_state(const SearchGame& search, const StateView& state,
+                const std::vector<Successor>& moves, Reach& reach) {
+  note(search, command_directions(search), state, moves, reach);
 }
 
 void merge(Reach& into, const Reach& from) {
@@ -132,31 +152,36 @@ void merge(Reach& into, const Reach& from) {
 std::vector<Reach> reach_from_each(const StateSpace& space, const std::vector<StateIndex>& from,
                                    unsigned threads) {
   const SearchGame& game = *space.game;
+  const std::vector<int> directions = command_directions(game);
   std::vector<Reach> reach(from.size());
   for (std::size_t first = 0; first < from.size(); first += 64) {
     const std::size_t batch = std::min<std::size_t>(64, from.size() - first);
     std::vector<Seed> seeds;
     for (std::size_t n = 0; n < batch; ++n)
       seeds.push_back({from[first + n], std::uint64_t{1} << n});
+    // States with the same labels add to the same Reaches: gathered by
+    // their labels as they flow, each state is noted once a visit.
+    std::vector<std::unordered_map<std::uint64_t, Reach>> gathered(workers(threads));
+    const FlowVisit gather = [&](unsigned worker, StateIndex, std::uint64_t own,
+                                 const PackedState& state, const std::vector<Successor>& moves,
+                                 const std::vector<StateIndex>&) {
+      note(game, directions, decode(game, state), moves, gathered[worker][own]);
+    };
     const std::vector<std::uint64_t> labels = flow_labels(
         space, seeds, [](const PackedState&, const Successor&) { return std::uint64_t{0}; }, false,
-        threads);
-    std::vector<std::vector<Reach>> gathered(workers(threads), std::vector<Reach>(batch));
-    for_each_state(
-        space, threads,
-        [&](unsigned worker, StateIndex index, const PackedState& state,
-            const std::vector<Successor>& moves) {
-          const std::uint64_t own = labels[index];
-          if (own == 0) return;
-          Reach here;
-          note_state(game, decode(game, state), moves, here);
-          for (std::size_t n = 0; n < batch; ++n) {
-            if ((own >> n & 1) != 0) merge(gathered[worker][n], here);
-          }
-        },
-        &labels);
-    for (const std::vector<Reach>& part : gathered) {
-      for (std::size_t n = 0; n < batch; ++n) merge(reach[first + n], part[n]);
+        threads, gather);
+    for (const auto& part : gathered) {
+      for (const auto& [own, here] : part) {
+        for (std::size_t n = 0; n < batch; ++n) {
+          if ((own >> n & 1) != 0) merge(reach[first + n], here);
+        }
+      }
+    }
+    // A state may be visited more than once: its states are counted once.
+    for (std::size_t n = 0; n < batch; ++n) reach[first + n].states = 0;
+    for (const std::uint64_t own : labels) {
+      for (std::uint64_t bits = own; bits != 0; bits &= bits - 1)
+        ++reach[first + static_cast<std::size_t>(__builtin_ctzll(bits))].states;
     }
   }
   return reach;
@@ -164,11 +189,12 @@ std::vector<Reach> reach_from_each(const StateSpace& space, const std::vector<St
 
 Reach reach_of_all(const StateSpace& space, unsigned threads) {
   const SearchGame& game = *space.game;
+  const std::vector<int> directions = command_directions(game);
   std::vector<Reach> gathered(workers(threads));
   for_each_state(space, threads,
                  [&](unsigned worker, StateIndex, const PackedState& state,
                      const std::vector<Successor>& moves) {
-                   note_state(game, decode(game, state), moves, gathered[worker]);
+                   note(game, directions, decode(game, state), moves, gathered[worker]);
                  });
   Reach all;
   for (const Reach& part : gathered) merge(all, part);
@@ -181,19 +207,18 @@ ActionSet actions_every_win_needs(const StateSpace& space, unsigned threads) {
   const std::uint64_t every_action = ((std::uint64_t{1} << ACTION_COUNT) - 1) << 1;
   ActionSet needed;
   if (space.size() == 0 || !space.winnable(0)) return needed;
-  const std::vector<std::uint64_t> labels = flow_labels(
-      space, {Seed{0, every_action}},
-      [](const PackedState&, const Successor& move) { return move.succeeded; }, true, threads);
   std::vector<std::uint64_t> avoided(workers(threads), 0);
-  for_each_state(
-      space, threads,
-      [&](unsigned worker, StateIndex index, const PackedState&,
-          const std::vector<Successor>& moves) {
-        for (const Successor& move : moves) {
-          if (move.won) avoided[worker] |= labels[index] & ~move.succeeded;
-        }
-      },
-      &labels);
+  const FlowVisit gather = [&](unsigned worker, StateIndex, std::uint64_t own, const PackedState&,
+                               const std::vector<Successor>& moves,
+                               const std::vector<StateIndex>&) {
+    for (const Successor& move : moves) {
+      if (move.won) avoided[worker] |= own & ~move.succeeded;
+    }
+  };
+  flow_labels(
+      space, {Seed{0, every_action}},
+      [](const PackedState&, const Successor& move) { return move.succeeded; }, true, threads,
+      gather);
   std::uint64_t avoidable = 0;
   for (const std::uint64_t part : avoided) avoidable |= part;
   for (int a = 1; a <= ACTION_COUNT; ++a)
@@ -348,10 +373,16 @@ std::vector<std::string> trap_lines(const World& game, std::string_view file, un
   } catch (const std::length_error&) {
     return lines;  // a game too large to search has no traps to name
   }
-  const StateSpace space = explore(search, options, true);
-  if (space.end != ExploreEnd::complete) return lines;
+  return trap_lines(explore(search, options, true), file, threads);
+}
+
+std::vector<std::string> trap_lines(const StateSpace& space, std::string_view file,
+                                    unsigned threads) {
+  std::vector<std::string> lines;
+  if (space.end != ExploreEnd::complete || !space.winnable_marked()) return lines;
+  const World& game = game_of(*space.game);
   for (const ExplainedTrap& trap : explain_traps(space, threads)) {
-    const Finding finding = trap_finding(*search, space, trap);
+    const Finding finding = trap_finding(*space.game, space, trap);
     lines.push_back(finding_line(file, finding.line, finding, field_label(game, finding.field)));
   }
   return lines;

@@ -100,6 +100,10 @@ Finding trap_finding(const SearchGame& game, const StateSpace& space, const Expl
 // (empty when the search stops at `max_states` first).
 std::vector<std::string> trap_lines(const World& game, std::string_view file, unsigned threads,
                                     std::uint64_t max_states);
+// The same for a space already explored whole with its winnable states
+// marked (empty when it is not).
+std::vector<std::string> trap_lines(const StateSpace& space, std::string_view file,
+                                    unsigned threads);
 
 // 79690 as "79,690".
 std::string grouped_number(std::uint64_t number);

@@ -23,10 +23,15 @@ const std::string LEVER_TRAP =
 TEST(AnalysisCommands, SolveDeadEndsPrintsEachTrapAtItsLineWithItsCost) {
   testing::TempDir dir;
   written(dir, "LEVER.QAV", *fixtures::lever_closes_the_crypt());
-  const auto result =
-      run_program({"solve", "LEVER.QAV", "--dead-ends", "-o", "/dev/null"}, "", dir.path);
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_NE(result.err.find(LEVER_TRAP), std::string::npos) << result.err;
+  // The traps are explained on the solver's own states, or, when those hold
+  // the score too, on a search without it: the same lines either way.
+  for (const bool full_score : {false, true}) {
+    std::vector<std::string> arguments{"solve", "LEVER.QAV", "--dead-ends", "-o", "/dev/null"};
+    if (full_score) arguments.push_back("--full-score");
+    const auto result = run_program(arguments, "", dir.path);
+    EXPECT_EQ(result.exit_code, 0) << full_score;
+    EXPECT_NE(result.err.find(LEVER_TRAP), std::string::npos) << full_score << "\n" << result.err;
+  }
 }
 
 TEST(AnalysisCommands, CheckDeepAddsTheSearchedFindingsToTheCount) {

@@ -34,6 +34,19 @@ inline std::unique_ptr<World> lever_closes_the_crypt() {
   return world;
 }
 
+// Waving the flag needs it carried and does nothing else: it only
+// answers. The flag lies in the Field, where the game is won by leaving.
+inline std::unique_ptr<World> flag_waved_for_nothing() {
+  auto world = blank_game();
+  name_rooms(*world, {"Field"});
+  item(*world, 1, "flag", 1);
+  Action& wave = action(*world, 1, "wave flag", ANY_ROOM);
+  wave.once_mark = "Y";  // done again and again
+  need_item(wave, 1, 1, CARRIED);
+  action(*world, 40, "leave", 1);
+  return world;
+}
+
 // As above, but the climb also needs the lever pulled: the lever is a
 // point of no return on the way to every win.
 inline std::unique_ptr<World> lever_needed_after_the_rope() {

@@ -121,8 +121,9 @@ std::set<std::string> svg_titles(const std::string& svg) {
 }
 
 TEST(Chart, TheReadmePictureShowsTheDemosChartAsItIs) {
-  // The demo's 10.7 million states take about a minute on a few cores; the
-  // sanitizers make that many. The fixtures above run the same code there.
+  // The demo's 10.7 million states take a quarter of a minute on a few
+  // cores, many times that with the sanitizers. The fixtures above run the
+  // same code there.
   if (BUILT_WITH_ADDRESS_SANITIZER) GTEST_SKIP() << "too slow with the sanitizers";
   auto game = std::make_unique<World>();
   load_game(TAMBLEWICK_SOURCE_DIR "/games/DEMO.QAV", *game);

@@ -63,7 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "no longer be won: the way east from Hall to Crypt never opens again; Crypt "
                   "is never entered again; the rope (in Crypt) can never be carried again; 1 "
                   "state lost; shortest way in: pull lever"}},
-        DeepCase{"a_game_that_uses_everything", fixtures::branches_that_join, {}}),
+        DeepCase{"a_game_that_uses_everything", fixtures::branches_that_join, {}},
+        // The flag matters to no effect, so the solver's states leave it
+        // where it starts; waving it still works once it is carried.
+        DeepCase{"an_action_that_only_answers_needs_a_carried_item",
+                 fixtures::flag_waved_for_nothing,
+                 {}}),
     testing::case_name<DeepCase>);
 
 TEST(DeepCheck, StoppedEarlyReportsNothingOfWhatItDidNotReach) {
