@@ -611,11 +611,11 @@ TEST_F(TerminalFrontEnd, EndsSoonWhenTheTerminalGoesAway) {
     if (std::string_view(game) == "GAME.QAV") {
       ASSERT_TRUE(tmux.wait_for_first_prompt()) << tmux.screen();
     } else {
-      // This shell's own runner: other tests may be reading /dev/zero too.
-      const std::string own_runner = "cd '" + dir_.path.string() +
-                                     "' && test -s shell && pgrep -P \"$(cat shell)\" -f "
-                                     "'tamblewick /dev/zero' >/dev/null";
-      ASSERT_TRUE(tmux.wait_until([&] { return std::system(own_runner.c_str()) == 0; }));
+      // Until the front end has set the terminal's modes, a lost terminal
+      // would only make it play headless, which reads /dev/zero until a signal.
+      const std::string full_screen =
+          "stty -F " + shell_quoted(tmux.value("#{pane_tty}")) + " -a | grep -q -- -icanon";
+      ASSERT_TRUE(tmux.wait_until([&] { return std::system(full_screen.c_str()) == 0; }));
     }
     tmux.kill_server();
     EXPECT_TRUE(tmux.wait_until([&] { return !read_text(code).empty(); }));
