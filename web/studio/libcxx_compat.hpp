@@ -28,6 +28,9 @@ class atomic_ref {
   T fetch_or(T bits, memory_order order = memory_order_seq_cst) const noexcept {
     return __atomic_fetch_or(object_, bits, static_cast<int>(order));
   }
+  T fetch_and(T bits, memory_order order = memory_order_seq_cst) const noexcept {
+    return __atomic_fetch_and(object_, bits, static_cast<int>(order));
+  }
 
  private:
   T* object_;
