@@ -13,15 +13,13 @@
 // WEB_DIR, TAMBLEWICK and CHROMIUM override where the page, the native
 // runner and the browser are.
 import assert from "node:assert/strict";
-import { execFileSync, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
 import { tmpdir } from "node:os";
-import { dirname, extname, join, normalize } from "node:path";
+import { dirname, join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { gzipSync } from "node:zlib";
-import { chromium } from "playwright-core";
+import { gzipped, launchChromium, serve } from "./test_browser.mjs";
 import { buildSingleFile, shippedGames } from "./single_file.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
@@ -65,50 +63,6 @@ function pageRowsFor(nativeRows, pageCursorRow) {
 }
 
 // --- The page ----------------------------------------------------------------
-
-const MIME = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".wasm": "application/wasm",
-  ".QAV": "application/octet-stream",
-  ".json": "application/json",
-};
-
-// Files are served compressed, as a static host does.
-function gzipped(file) {
-  return extname(file) === ".woff2" ? readFileSync(file) : gzipSync(readFileSync(file), { level: 9 });
-}
-
-function serve(folder) {
-  const server = createServer((request, response) => {
-    let path;
-    try {
-      path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
-    } catch {
-      response.writeHead(400).end();
-      return;
-    }
-    const file = join(folder, path.endsWith("/") ? path + "index.html" : path);
-    if (!file.startsWith(folder) || !existsSync(file) || !statSync(file).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    const headers = { "Content-Type": MIME[extname(file)] || "application/octet-stream" };
-    if (extname(file) !== ".woff2") headers["Content-Encoding"] = "gzip";
-    response.writeHead(200, headers).end(gzipped(file));
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  try {
-    return execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
-  } catch {
-    return "/usr/bin/chromium";
-  }
-}
 
 async function screenOf(page) {
   return page.$$eval("#screen .row", (rows) => ({
@@ -244,18 +198,7 @@ before(async () => {
   assert.ok(existsSync(runner), `no native runner at ${runner}`);
   server = await serve(pageDir);
   origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    headless: true,
-    args: [
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
+  browser = await launchChromium();
 });
 
 after(async () => {
