@@ -54,6 +54,9 @@ PackedState drawn_state(const SearchGame& game, Choices& choices) {
     }
   }
   for (int a = 1; a <= ACTION_COUNT; ++a) world.actions[a].done = choices.pick(2) == 1 ? 1 : 0;
+  // With the last action done the game is over: no turn is played in such
+  // a state, and the search never keeps one (a win ends its way).
+  world.actions[ACTION_COUNT].done = 0;
   return state_of(game, world);
 }
 
