@@ -3,6 +3,7 @@
 #include "tools/solve.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "console/cp437.hpp"
 #include "rules/words.hpp"
 #include "tools/search_game.hpp"
+#include "tools/state_flow.hpp"
 
 namespace tamblewick {
 
@@ -78,13 +80,13 @@ void give_walkthrough(const Exploration& found, SolveResult& result) {
 
 // --- Dead ends ---------------------------------------------------------------
 
-std::string place_of(const World& game, const Item& item) {
-  if (item.carried) return "carried";
-  if (item.location == 0) return "nowhere";
-  if (World::Rooms::names(item.location))
-    return "in " + std::string(game.rooms[item.location].name.view()) + " (room " +
-           std::to_string(item.location) + ")";
-  return "at " + std::to_string(item.location);
+std::string place_of(const World& game, Number location, bool carried) {
+  if (carried) return "carried";
+  if (location == 0) return "nowhere";
+  if (World::Rooms::names(location))
+    return "in " + std::string(game.rooms[location].name.view()) + " (room " +
+           std::to_string(location) + ")";
+  return "at " + std::to_string(location);
 }
 
 std::string item_name(const World& game, int i) {
@@ -100,21 +102,20 @@ std::string action_name(const World& game, int a) {
 }
 
 // What a command changed between two states, in words.
-std::string describe_change(const World& game, const World& before, const World& after) {
+std::string describe_change(const World& game, const StateView& before, const StateView& after) {
   std::string change;
   const auto add = [&](const std::string& part) { change += (change.empty() ? "" : "; ") + part; };
-  if (before.current_room != after.current_room)
-    add("moves to " + std::string(game.rooms[after.current_room].name.view()) + " (room " +
-        std::to_string(after.current_room) + ")");
+  if (before.room != after.room)
+    add("moves to " + std::string(game.rooms[after.room].name.view()) + " (room " +
+        std::to_string(after.room) + ")");
   for (int i = 1; i <= ITEM_COUNT; ++i) {
-    const Item& was = before.items[i];
-    const Item& is = after.items[i];
-    if (was.location == is.location && was.carried == is.carried) continue;
-    add(item_name(game, i) + ": " + place_of(game, was) + " -> " + place_of(game, is));
+    if (before.location[i] == after.location[i] && before.carried[i] == after.carried[i]) continue;
+    add(item_name(game, i) + ": " + place_of(game, before.location[i], before.carried[i]) + " -> " +
+        place_of(game, after.location[i], after.carried[i]));
   }
   for (int a = 1; a <= ACTION_COUNT; ++a) {
-    if (before.actions[a].done == after.actions[a].done) continue;
-    add(action_name(game, a) + (after.actions[a].done == 1 ? " done" : " undone"));
+    if (before.done[a] == after.done[a]) continue;
+    add(action_name(game, a) + (after.done[a] ? " done" : " undone"));
   }
   if (change.empty() && before.score != after.score)
     add("score " + std::to_string(before.score) + " -> " + std::to_string(after.score));
@@ -125,40 +126,109 @@ std::string describe_change(const World& game, const World& before, const World&
 std::string sealing_change(const StateSpace& space, StateIndex state) {
   const StateIndex parent = space.parent(state);
   if (parent == NO_STATE) return "the game cannot be won from the start";
-  const World& game = game_of(*space.game);
-  auto before = std::make_unique<World>(game);
-  auto after = std::make_unique<World>(game);
-  put_state(*space.game, space.state(parent), *before);
-  put_state(*space.game, space.state(state), *after);
-  return describe_change(game, *before, *after);
+  const SearchGame& game = *space.game;
+  return describe_change(game_of(game), decode(game, space.state(parent)),
+                         decode(game, space.state(state)));
 }
 
 // Every state from which no win can be reached, grouped into traps: a lost
 // state whose shortest way in comes from a winnable one seals the game,
 // and the trap is the command and what it changed; every other lost state
-// belongs to the trap its shortest way first fell into.
-void find_traps(const StateSpace& space, SolveResult& result) {
+// belongs to the trap its shortest way first fell into. Traps are numbered
+// in the order of their first sealing state.
+void find_traps(const StateSpace& space, unsigned threads, SolveResult& result) {
   const std::uint64_t count = space.size();
-  std::map<std::pair<std::string, std::string>, std::size_t> trap_of;
-  std::vector<std::uint32_t> trap_at(count, NO_STATE);
-  for (std::uint64_t s = 0; s < count; ++s) {
-    const auto state = static_cast<StateIndex>(s);
-    if (space.winnable(state)) continue;
-    ++result.lost_states;
-    const StateIndex parent = space.parent(state);
-    if (parent != NO_STATE && !space.winnable(parent)) {
-      trap_at[s] = trap_at[parent];
-      ++result.traps[trap_at[s]].lost_states;
-      continue;
+  const unsigned worker_count = workers(threads);
+  const auto lost = [&](std::uint64_t s) { return !space.winnable(static_cast<StateIndex>(s)); };
+  const auto seals = [&](std::uint64_t s) {
+    const StateIndex parent = space.parent(static_cast<StateIndex>(s));
+    return lost(s) && (parent == NO_STATE || space.winnable(parent));
+  };
+
+  // The sealing states, gathered block by block side by side, each block
+  // with the kinds of sealing (the command and what it changed) it holds.
+  struct Sealed {
+    std::vector<StateIndex> states;                          // in order
+    std::vector<std::uint32_t> kind;                         // of each state, an index into `kinds`
+    std::vector<std::pair<std::string, std::string>> kinds;  // in the order first met
+    std::vector<StateIndex> first;                           // the first state of each kind
+    std::vector<std::uint32_t> trap;                         // the trap each kind is, once numbered
+  };
+  constexpr std::uint32_t NO_TRAP = 0xFFFFFFFF;
+  auto trap_at = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+  constexpr std::uint64_t BLOCK = 4096;
+  const std::size_t blocks = (count + BLOCK - 1) / BLOCK;
+  const auto states_of = [&](std::size_t block) {
+    return std::pair{block * BLOCK, std::min(count, (block + 1) * BLOCK)};
+  };
+  std::vector<Sealed> sealed(blocks);
+  in_parallel(blocks, worker_count, [&](unsigned, std::size_t block) {
+    Sealed& in = sealed[block];
+    std::map<std::pair<std::string, std::string>, std::uint32_t> kind_of;
+    const auto [begin, end] = states_of(block);
+    std::fill(&trap_at[begin], &trap_at[end], NO_TRAP);
+    for (std::uint64_t s = begin; s < end; ++s) {
+      if (!seals(s)) continue;
+      const auto state = static_cast<StateIndex>(s);
+      const bool start = space.parent(state) == NO_STATE;
+      std::pair<std::string, std::string> kind{
+          start ? "" : command_text(*space.game, space.command(state)),
+          sealing_change(space, state)};
+      const auto [entry, added] =
+          kind_of.try_emplace(kind, static_cast<std::uint32_t>(in.kinds.size()));
+      if (added) {
+        in.kinds.push_back(std::move(kind));
+        in.first.push_back(state);
+      }
+      in.states.push_back(state);
+      in.kind.push_back(entry->second);
     }
-    const std::string command =
-        parent == NO_STATE ? "" : command_text(*space.game, space.command(state));
-    const std::string change = sealing_change(space, state);
-    const auto [entry, added] = trap_of.try_emplace({command, change}, result.traps.size());
-    if (added) result.traps.push_back(Trap{command, change, space.commands_to(state), 0, 0});
-    trap_at[s] = static_cast<std::uint32_t>(entry->second);
-    ++result.traps[entry->second].sealing_states;
-    ++result.traps[entry->second].lost_states;
+  });
+
+  // The kinds numbered as traps in the order first met, block by block.
+  std::map<std::pair<std::string, std::string>, std::uint32_t> trap_of;
+  for (Sealed& in : sealed) {
+    for (std::size_t k = 0; k < in.kinds.size(); ++k) {
+      const auto [entry, added] =
+          trap_of.try_emplace(in.kinds[k], static_cast<std::uint32_t>(result.traps.size()));
+      if (added) {
+        const auto& [command, change] = in.kinds[k];
+        result.traps.push_back(Trap{command, change, space.commands_to(in.first[k]), 0, 0});
+      }
+      in.trap.push_back(entry->second);
+    }
+    for (std::size_t n = 0; n < in.states.size(); ++n) {
+      const std::uint32_t trap = in.trap[in.kind[n]];
+      trap_at[in.states[n]] = trap;
+      ++result.traps[trap].sealing_states;
+    }
+  }
+
+  // Every other lost state climbs its shortest way in to the first state
+  // whose trap is known; the sealing state it ends at is the same whichever
+  // thread gets there first.
+  const auto trap_of_state = [&](StateIndex s) {
+    return std::atomic_ref<std::uint32_t>(trap_at[s]).load(std::memory_order_relaxed);
+  };
+  // Eight counts more than there are traps, so that no two workers' counts
+  // share a line of the cache.
+  std::vector<std::vector<std::uint64_t>> lost_in(
+      worker_count, std::vector<std::uint64_t>(result.traps.size() + 8, 0));
+  in_parallel(blocks, worker_count, [&](unsigned worker, std::size_t block) {
+    const auto [begin, end] = states_of(block);
+    for (std::uint64_t s = begin; s < end; ++s) {
+      if (!lost(s)) continue;
+      const auto state = static_cast<StateIndex>(s);
+      StateIndex at = state;
+      while (trap_of_state(at) == NO_TRAP) at = space.parent(at);
+      const std::uint32_t trap = trap_of_state(at);
+      std::atomic_ref<std::uint32_t>(trap_at[state]).store(trap, std::memory_order_relaxed);
+      ++lost_in[worker][trap];
+    }
+  });
+  for (std::size_t t = 0; t < result.traps.size(); ++t) {
+    for (const auto& counted : lost_in) result.traps[t].lost_states += counted[t];
+    result.lost_states += result.traps[t].lost_states;
   }
   std::stable_sort(result.traps.begin(), result.traps.end(), [](const Trap& a, const Trap& b) {
     return std::make_tuple(a.commands.size(), -static_cast<long long>(a.lost_states)) <
@@ -196,7 +266,7 @@ SolveResult solve_game(const World& game, const SolveOptions& options) {
   result.depth = found.depth_searched;
   result.seconds = found.space.seconds;
   give_walkthrough(found, result);
-  if (found.space.winnable_marked()) find_traps(found.space, result);
+  if (found.space.winnable_marked()) find_traps(found.space, options.threads, result);
   if (options.dead_ends) result.space = std::make_shared<const StateSpace>(std::move(found.space));
   return result;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "tools/search_game.hpp"
@@ -18,10 +19,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What one thread writes while others work beside it is kept on cache
+// lines of its own: two threads writing one line take it from each other
+// at every write.
+constexpr std::size_t CACHE_LINE = 64;
+
 // --- Threads -----------------------------------------------------------------
 
+// Waits a moment in a loop that lets the core's other work go on.
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // Runs one job on every thread at once, the caller being thread 0, and
-// waits for all of them.
+// waits for all of them. A search runs thousands of short jobs one after
+// another, so a thread that has finished one first waits for the next (or
+// for the others) in a loop for about SPIN_ROUNDS pauses, and only then
+// sleeps: waking a sleeping thread takes far longer than most jobs.
 class Pool {
  public:
   explicit Pool(unsigned threads) {
@@ -42,33 +58,51 @@ class Pool {
   unsigned size() const { return static_cast<unsigned>(helpers_.size()) + 1; }
 
   void run(const std::function<void(unsigned)>& job) {
-    {
-      std::lock_guard lock(mutex_);
-      job_ = &job;
-      running_ = static_cast<unsigned>(helpers_.size());
-      ++generation_;
+    job_ = &job;
+    running_ = static_cast<unsigned>(helpers_.size());
+    ++generation_;
+    if (sleeping_ != 0) {
+      { std::lock_guard lock(mutex_); }  // a helper about to sleep sees the new job first
+      wake_.notify_all();
     }
-    wake_.notify_all();
     job(0);
-    std::unique_lock lock(mutex_);
-    finished_.wait(lock, [this] { return running_ == 0; });
+    if (!spin_until([this] { return running_ == 0; })) {
+      std::unique_lock lock(mutex_);
+      ++sleeping_;
+      finished_.wait(lock, [this] { return running_ == 0; });
+      --sleeping_;
+    }
   }
 
  private:
+  static constexpr int SPIN_ROUNDS = 20000;
+
+  template <typename Condition>
+  static bool spin_until(const Condition& condition) {
+    for (int round = 0; round < SPIN_ROUNDS; ++round) {
+      if (condition()) return true;
+      pause();
+    }
+    return condition();
+  }
+
   void serve(unsigned thread) {
     std::uint64_t seen = 0;
     for (;;) {
-      const std::function<void(unsigned)>* job = nullptr;
-      {
+      const auto new_job = [&] { return generation_ != seen; };
+      if (!spin_until(new_job)) {
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return generation_ != seen; });
-        seen = generation_;
-        if (closing_) return;
-        job = job_;
+        ++sleeping_;
+        wake_.wait(lock, new_job);
+        --sleeping_;
       }
-      (*job)(thread);
-      std::lock_guard lock(mutex_);
-      if (--running_ == 0) finished_.notify_one();
+      seen = generation_;
+      if (closing_) return;
+      (*job_)(thread);
+      if (--running_ == 0 && sleeping_ != 0) {
+        { std::lock_guard lock(mutex_); }  // the caller about to sleep sees the count first
+        finished_.notify_all();
+      }
     }
   }
 
@@ -77,9 +111,12 @@ class Pool {
   std::condition_variable wake_;
   std::condition_variable finished_;
   const std::function<void(unsigned)>* job_ = nullptr;
-  std::uint64_t generation_ = 0;
-  unsigned running_ = 0;
-  bool closing_ = false;
+  // Sequentially consistent, as a thread that goes to sleep counts itself
+  // in `sleeping_` before it looks at the others once more.
+  std::atomic<std::uint64_t> generation_{0};
+  std::atomic<unsigned> running_{0};
+  std::atomic<unsigned> sleeping_{0};
+  std::atomic<bool> closing_{false};
 };
 
 // --- The stored states -------------------------------------------------------
@@ -96,25 +133,39 @@ std::uint64_t hash_of(const PackedState& state, int words) {
 }
 
 // Each state as a record of its packed bytes, the state it was first
-// reached from and the command, in blocks that are never moved.
+// reached from and the command, in blocks that are never moved. The
+// blocks are cut from chunks of up to CHUNK_BLOCKS of them, each chunk
+// twice the one before.
 struct Records {
   static constexpr int BLOCK_BITS = 16;
   static constexpr std::uint64_t BLOCK = std::uint64_t{1} << BLOCK_BITS;
+  static constexpr std::size_t CHUNK_BLOCKS = 16;
   int state_bytes = 1;
   int width = 6;
   std::uint64_t count = 0;
-  std::vector<std::unique_ptr<std::uint8_t[]>> blocks;
+  std::vector<std::uint8_t*> blocks;
+  std::vector<std::unique_ptr<std::uint8_t[]>> chunks;
 
   std::uint8_t* at(std::uint64_t index) {
-    return blocks[index >> BLOCK_BITS].get() + (index & (BLOCK - 1)) * width;
+    return blocks[index >> BLOCK_BITS] + (index & (BLOCK - 1)) * width;
   }
   const std::uint8_t* at(std::uint64_t index) const {
-    return blocks[index >> BLOCK_BITS].get() + (index & (BLOCK - 1)) * width;
+    return blocks[index >> BLOCK_BITS] + (index & (BLOCK - 1)) * width;
   }
-  void resize(std::uint64_t size) {
-    while (blocks.size() * BLOCK < size)
-      blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(BLOCK * width + 8));
+  // Gives the chunks it added.
+  std::vector<std::span<std::uint8_t>> resize(std::uint64_t size) {
+    std::vector<std::span<std::uint8_t>> added;
+    while (blocks.size() * BLOCK < size) {
+      const std::size_t count_in_chunk = std::clamp<std::size_t>(blocks.size(), 1, CHUNK_BLOCKS);
+      const std::size_t block_bytes = BLOCK * static_cast<std::size_t>(width);
+      const std::size_t bytes = count_in_chunk * block_bytes + 8;
+      chunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(bytes));
+      added.emplace_back(chunks.back().get(), bytes);
+      for (std::size_t b = 0; b < count_in_chunk; ++b)
+        blocks.push_back(chunks.back().get() + b * block_bytes);
+    }
     count = size;
+    return added;
   }
   void write(std::uint64_t index, const std::uint8_t* state, StateIndex parent,
              CommandNumber command) {
@@ -137,7 +188,7 @@ struct Records {
   std::uint64_t bytes() const { return blocks.size() * BLOCK * width; }
 
   // Whether two stored states are the same, compared a word at a time: a
-  // block has a word to spare at its end, so the last word read may reach
+  // chunk has a word to spare at its end, so the last word read may reach
   // past a record's state.
   bool same(const std::uint8_t* a, const std::uint8_t* b) const {
     const int whole = state_bytes / 8;
@@ -173,7 +224,7 @@ std::size_t shard_of(std::uint64_t hash) {
   return static_cast<std::size_t>(hash >> (64 - SHARD_BITS));
 }
 
-struct Shard {
+struct alignas(CACHE_LINE) Shard {
   std::vector<std::uint32_t> slots;
   std::uint64_t used = 0;
 };
@@ -259,16 +310,17 @@ constexpr std::uint64_t CANDIDATE_BUDGET = 1u << 20;  // new states a batch gath
 
 // What one thread found in a slice of the states being expanded: the
 // states not stored yet, in the order found, and the first goal.
-struct Slice {
+struct alignas(CACHE_LINE) Slice {
   std::uint64_t begin = 0;
   std::uint64_t end = 0;
   std::vector<std::uint8_t> states;
   std::vector<std::uint64_t> hashes;
   std::vector<StateIndex> parents;
   std::vector<CommandNumber> commands;
-  std::vector<std::uint8_t> first;         // the first of its kind in the batch
   std::vector<std::uint32_t> by_owner;     // candidates sorted by the thread that keeps them
   std::vector<std::uint32_t> owner_begin;  // where each thread's begin in by_owner
+  std::vector<std::uint8_t> kept;          // by_owner[k] is the first of its kind in the batch
+  std::vector<std::uint8_t> first;         // the same, by candidate
   std::vector<StateIndex> index;           // its number once stored
   std::uint64_t firsts = 0;
   std::uint64_t base = 0;
@@ -283,6 +335,7 @@ struct Slice {
     hashes.clear();
     parents.clear();
     commands.clear();
+    kept.clear();
     first.clear();
     index.clear();
     firsts = base = transitions = 0;
@@ -295,7 +348,7 @@ struct Slice {
 
 // Where the states of a block still open lead, written down once they are
 // few: state k of `states` leads to to[first[k]] ... to[first[k + 1] - 1].
-struct OpenWays {
+struct alignas(CACHE_LINE) OpenWays {
   bool written = false;
   std::vector<StateIndex> states;
   std::vector<std::uint32_t> first;
@@ -309,6 +362,18 @@ struct OpenWays {
 constexpr std::uint64_t MARK_BLOCK = 1024;
 constexpr std::uint64_t EDGE_BUDGET = std::uint64_t{96} << 20;
 
+// The moves of the state a thread is expanding.
+struct alignas(CACHE_LINE) Moves {
+  std::vector<Successor> list;
+};
+
+// The new states of one shard pending in a batch: the slice and candidate
+// each was found as, and the slot it holds.
+struct alignas(CACHE_LINE) PendingStates {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+  std::vector<std::uint64_t> slots;
+};
+
 struct Explorer {
   std::shared_ptr<const SearchGame> game;
   const ExploreOptions& options;
@@ -317,9 +382,8 @@ struct Explorer {
   Pool pool;
   std::uint64_t limit = 0;
   std::vector<Slice> slices;
-  std::vector<std::vector<Successor>> buffers;  // per thread
-  std::array<std::vector<std::pair<std::uint32_t, std::uint32_t>>, SHARDS> pending;
-  std::array<std::vector<std::uint64_t>, SHARDS> pending_slots;
+  std::vector<Moves> moves;  // per thread
+  std::array<PendingStates, SHARDS> pending;
   std::uint64_t transitions = 0;
   int depth = 0;
   Clock::time_point began = Clock::now();
@@ -337,7 +401,7 @@ struct Explorer {
         data(data_),
         pool(options_.threads != 0 ? options_.threads
                                    : std::max(1u, std::thread::hardware_concurrency())),
-        buffers(pool.size()) {}
+        moves(pool.size()) {}
 
   bool interrupted() const {
     return options.interrupted != nullptr && options.interrupted->load(std::memory_order_relaxed);
@@ -412,8 +476,8 @@ struct Explorer {
         slice.begin = begin + s * SLICE_STATES;
         slice.end = std::min(end, slice.begin + SLICE_STATES);
         for (std::uint64_t i = slice.begin; i < slice.end && !slice.stopped; ++i)
-          slice.stopped = !expand(i, slice, buffers[thread]);
-        slice.states.resize(slice.states.size() + 8);  // a word to spare, as in a block
+          slice.stopped = !expand(i, slice, moves[thread].list);
+        slice.states.resize(slice.states.size() + 8);  // a word to spare, as in a chunk
         sort_by_owner(slice);
         if (slice.stopped) {
           std::uint64_t seen = stop_slice.load();
@@ -439,11 +503,9 @@ struct Explorer {
     const unsigned threads = pool.size();
     pool.run([&](unsigned thread) {
       for (std::size_t s = thread; s < SHARDS; s += threads) {
-        pending[s].clear();
-        pending_slots[s].clear();
+        pending[s].found.clear();
+        pending[s].slots.clear();
       }
-    });
-    pool.run([&](unsigned thread) {
       for (std::uint64_t s = 0; s < used; ++s) {
         const Slice& slice = slices[s];
         const std::uint32_t begin = slice.owner_begin[thread];
@@ -451,8 +513,7 @@ struct Explorer {
         constexpr std::uint32_t AHEAD = 8;  // look-ups started before they are needed
         for (std::uint32_t k = begin; k < end; ++k) {
           if (k + AHEAD < end) data.prefetch_slot(slice.hashes[slice.by_owner[k + AHEAD]]);
-          const std::uint32_t n = slice.by_owner[k];
-          keep_if_first(shard_of(slice.hashes[n]), s, n, stored);
+          keep_if_first(s, k, stored);
         }
       }
     });
@@ -462,7 +523,7 @@ struct Explorer {
   // that each thread of the next phase reads only its own.
   void sort_by_owner(Slice& slice) const {
     const unsigned threads = pool.size();
-    slice.first.assign(slice.size(), 0);
+    slice.kept.assign(slice.size(), 0);
     slice.owner_begin.assign(threads + 1, 0);
     for (std::uint64_t hash : slice.hashes) ++slice.owner_begin[shard_of(hash) % threads + 1];
     for (unsigned t = 0; t < threads; ++t) slice.owner_begin[t + 1] += slice.owner_begin[t];
@@ -476,31 +537,34 @@ struct Explorer {
     return slices[slice].states.data() + n * data.records.state_bytes;
   }
 
-  void keep_if_first(std::size_t shard_number, std::uint64_t s, std::size_t n,
-                     std::uint64_t stored) {
+  // Keeps the slice's candidate by_owner[k] when no state like it is
+  // stored or pending.
+  void keep_if_first(std::uint64_t s, std::uint32_t k, std::uint64_t stored) {
+    Slice& slice = slices[s];
+    const std::uint32_t n = slice.by_owner[k];
+    const std::size_t shard_number = shard_of(slice.hashes[n]);
     Shard& shard = data.shards[shard_number];
-    auto& waiting = pending[shard_number];
-    const auto pending_state = [&](std::uint64_t k) {
-      return candidate(waiting[k].first, waiting[k].second);
+    auto& waiting = pending[shard_number].found;
+    const auto pending_state = [&](std::uint64_t p) {
+      return candidate(waiting[p].first, waiting[p].second);
     };
     if ((shard.used + 1) * 2 > shard.slots.size()) grow(shard, shard_number, stored);
-    Slice& slice = slices[s];
     const std::uint64_t at =
         data.slot_of(shard, candidate(s, n), slice.hashes[n], stored, pending_state);
     if (shard.slots[at] != 0) return;
     shard.slots[at] = static_cast<std::uint32_t>(stored + waiting.size() + 1);
     ++shard.used;
     waiting.emplace_back(static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(n));
-    pending_slots[shard_number].push_back(at);
-    slice.first[n] = 1;
+    pending[shard_number].slots.push_back(at);
+    slice.kept[k] = 1;
   }
 
   void grow(Shard& shard, std::size_t shard_number, std::uint64_t stored) {
     std::vector<std::uint32_t> old = std::move(shard.slots);
     shard.slots.assign(old.empty() ? 64 : old.size() * 2, 0);
     const std::uint64_t mask = shard.slots.size() - 1;
-    auto& waiting = pending[shard_number];
-    auto& positions = pending_slots[shard_number];
+    auto& waiting = pending[shard_number].found;
+    auto& positions = pending[shard_number].slots;
     for (std::uint32_t slot : old) {
       if (slot == 0 || slot == TOMBSTONE) continue;
       const std::uint64_t index = slot - 1;
@@ -528,8 +592,11 @@ struct Explorer {
     pool.run([&](unsigned) {
       for (std::uint64_t s = next_count++; s < used; s = next_count++) {
         Slice& slice = slices[s];
+        slice.first.resize(slice.size());
+        for (std::size_t k = 0; k < slice.size(); ++k)
+          slice.first[slice.by_owner[k]] = slice.kept[k];
         slice.firsts =
-            static_cast<std::uint64_t>(std::count(slice.first.begin(), slice.first.end(), 1));
+            static_cast<std::uint64_t>(std::count(slice.kept.begin(), slice.kept.end(), 1));
       }
     });
     std::uint64_t total = 0;
@@ -540,7 +607,7 @@ struct Explorer {
     const std::uint64_t stored = data.records.count;
     const std::uint64_t room = limit - stored;
     const std::uint64_t kept = std::min(total, room);
-    data.records.resize(stored + kept);
+    resize_records(stored + kept);
     const unsigned threads = pool.size();
     std::atomic<std::uint64_t> next_slice{0};
     pool.run([&](unsigned) {
@@ -560,15 +627,34 @@ struct Explorer {
     });
     pool.run([&](unsigned thread) {
       for (std::size_t shard = thread; shard < SHARDS; shard += threads) {
-        for (std::size_t k = 0; k < pending[shard].size(); ++k) {
-          const auto [s, n] = pending[shard][k];
+        for (std::size_t k = 0; k < pending[shard].found.size(); ++k) {
+          const auto [s, n] = pending[shard].found[k];
           const StateIndex index = slices[s].index[n];
-          data.shards[shard].slots[pending_slots[shard][k]] =
+          data.shards[shard].slots[pending[shard].slots[k]] =
               index == NO_STATE ? TOMBSTONE : index + 1;
         }
       }
     });
     return kept == total;
+  }
+
+  // A page of memory is given to the process when it is first written.
+  // Threads that write their first records into pages side by side would
+  // wait for each other on the kernel's lock of the table that maps those
+  // pages (one for each 2 MiB), so a new chunk is touched before any record
+  // is written into it, each thread taking whole 2 MiB pieces of it.
+  void resize_records(std::uint64_t size) {
+    constexpr std::size_t PIECE = std::size_t{2} << 20;
+    constexpr std::size_t PAGE = 4096;
+    for (const std::span<std::uint8_t> chunk : data.records.resize(size)) {
+      std::atomic<std::size_t> next_piece{0};
+      pool.run([&](unsigned) {
+        for (std::size_t piece = next_piece++; piece * PIECE < chunk.size(); piece = next_piece++) {
+          const std::size_t end = std::min(chunk.size(), (piece + 1) * PIECE);
+          for (std::size_t at = piece * PIECE; at < end; at += PAGE) chunk[at] = 0;
+        }
+      });
+    }
   }
 
   // What the batch found, in slice order, up to the first slice that met a
@@ -597,7 +683,7 @@ struct Explorer {
     data.records.state_bytes = game->bytes;
     data.records.width = game->bytes + 5;
     const PackedState start = start_state(*game);
-    data.records.resize(1);
+    resize_records(1);
     data.records.write(0, bytes_of(start), NO_STATE, 0);
     Shard& shard = data.shards[shard_of(data.hash(start))];
     shard.slots.assign(64, 0);
@@ -635,7 +721,7 @@ struct Explorer {
     if (slice.goal_state == SIZE_MAX) return ExploreEnd::found;  // a win: first_win holds it
     // The state goal: store the way to it, so that its path can be read.
     const std::uint64_t index = data.records.count;
-    data.records.resize(index + 1);
+    resize_records(index + 1);
     data.records.write(index, candidate(s, slice.goal_state), slice.parents[slice.goal_state],
                        slice.commands[slice.goal_state]);
     goal_state = static_cast<StateIndex>(index);
@@ -670,7 +756,7 @@ struct Explorer {
       std::atomic<bool> any{false};
       std::atomic<std::uint64_t> next_block{0};
       pool.run([&](unsigned thread) {
-        std::vector<Successor>& next = buffers[thread];
+        std::vector<Successor>& next = moves[thread].list;
         for (std::uint64_t b = next_block++; b < blocks && !interrupted(); b = next_block++) {
           const std::uint64_t block = backwards ? blocks - 1 - b : b;
           OpenWays& written = ways[block];
