@@ -224,6 +224,14 @@ std::size_t shard_of(std::uint64_t hash) {
   return static_cast<std::size_t>(hash >> (64 - SHARD_BITS));
 }
 
+// The shards are kept in groups (shard % groups), each group by one
+// thread at a time. There are a few groups for each thread, taken in
+// turn, so that a thread held up holds up only the group it has.
+constexpr std::size_t MAX_GROUPS = 64;
+std::size_t groups_for(unsigned threads) {
+  return std::min<std::size_t>(MAX_GROUPS, 4 * std::size_t{threads});
+}
+
 struct alignas(CACHE_LINE) Shard {
   std::vector<std::uint32_t> slots;
   std::uint64_t used = 0;
@@ -317,13 +325,13 @@ struct alignas(CACHE_LINE) Slice {
   std::vector<std::uint64_t> hashes;
   std::vector<StateIndex> parents;
   std::vector<CommandNumber> commands;
-  std::vector<std::uint32_t> by_owner;     // candidates sorted by the thread that keeps them
-  std::vector<std::uint32_t> owner_begin;  // where each thread's begin in by_owner
-  std::vector<std::uint8_t> kept;          // by_owner[k] is the first of its kind in the batch
+  std::vector<std::uint32_t> by_group;     // candidates sorted by their shard's group
+  std::vector<std::uint32_t> group_begin;  // where each group's begin in by_group
+  std::vector<std::uint8_t> kept;          // by_group[k] is the first of its kind in the batch
   std::vector<std::uint8_t> first;         // the same, by candidate
-  std::vector<StateIndex> index;           // its number once stored
+  std::vector<std::uint32_t> rank;         // a first's number among the slice's firsts
   std::uint64_t firsts = 0;
-  std::uint64_t base = 0;
+  std::uint64_t base = 0;  // the number of the slice's first first among the batch's
   FoundWin goal_win;
   FoundWin best_win;
   std::size_t goal_state = SIZE_MAX;  // the candidate that meets the state goal
@@ -337,7 +345,7 @@ struct alignas(CACHE_LINE) Slice {
     commands.clear();
     kept.clear();
     first.clear();
-    index.clear();
+    rank.clear();
     firsts = base = transitions = 0;
     goal_win = best_win = FoundWin{};
     goal_state = SIZE_MAX;
@@ -383,6 +391,8 @@ struct Explorer {
   std::uint64_t limit = 0;
   std::vector<Slice> slices;
   std::vector<Moves> moves;  // per thread
+  std::size_t groups;        // of shards
+
   std::array<PendingStates, SHARDS> pending;
   std::uint64_t transitions = 0;
   int depth = 0;
@@ -401,7 +411,10 @@ struct Explorer {
         data(data_),
         pool(options_.threads != 0 ? options_.threads
                                    : std::max(1u, std::thread::hardware_concurrency())),
-        moves(pool.size()) {}
+        moves(pool.size()),
+        groups(groups_for(pool.size())) {}
+
+  std::size_t group_of(std::uint64_t hash) const { return shard_of(hash) % groups; }
 
   bool interrupted() const {
     return options.interrupted != nullptr && options.interrupted->load(std::memory_order_relaxed);
@@ -478,7 +491,7 @@ struct Explorer {
         for (std::uint64_t i = slice.begin; i < slice.end && !slice.stopped; ++i)
           slice.stopped = !expand(i, slice, moves[thread].list);
         slice.states.resize(slice.states.size() + 8);  // a word to spare, as in a chunk
-        sort_by_owner(slice);
+        sort_by_group(slice);
         if (slice.stopped) {
           std::uint64_t seen = stop_slice.load();
           while (s < seen && !stop_slice.compare_exchange_weak(seen, s)) {
@@ -496,52 +509,117 @@ struct Explorer {
     return std::min({expanded.load(), count, stop_slice.load() + 1});
   }
 
-  // Phase 2: each shard's thread keeps the first of every new state, in
-  // the order found, and gives it a number pending in the batch.
+  // Phase 2: the threads take the groups of shards in turn and keep the
+  // first of every new state, in the order found, giving it a number
+  // pending in the batch.
   void keep_firsts(std::uint64_t used) {
     const std::uint64_t stored = data.records.count;
-    const unsigned threads = pool.size();
-    pool.run([&](unsigned thread) {
-      for (std::size_t s = thread; s < SHARDS; s += threads) {
-        pending[s].found.clear();
-        pending[s].slots.clear();
-      }
-      for (std::uint64_t s = 0; s < used; ++s) {
-        const Slice& slice = slices[s];
-        const std::uint32_t begin = slice.owner_begin[thread];
-        const std::uint32_t end = slice.owner_begin[thread + 1];
-        constexpr std::uint32_t AHEAD = 8;  // look-ups started before they are needed
-        for (std::uint32_t k = begin; k < end; ++k) {
-          if (k + AHEAD < end) data.prefetch_slot(slice.hashes[slice.by_owner[k + AHEAD]]);
-          keep_if_first(s, k, stored);
+    std::atomic<std::size_t> next_group{0};
+    pool.run([&](unsigned) {
+      for (std::size_t group = next_group++; group < groups; group = next_group++) {
+        for (std::size_t shard = group; shard < SHARDS; shard += groups) {
+          pending[shard].found.clear();
+          pending[shard].slots.clear();
         }
+        keep_firsts_of(group, used, stored);
       }
     });
   }
 
-  // Sorts the slice's new states by the thread whose shards hold them, so
-  // that each thread of the next phase reads only its own.
-  void sort_by_owner(Slice& slice) const {
-    const unsigned threads = pool.size();
+  void keep_firsts_of(std::size_t group, std::uint64_t used, std::uint64_t stored) {
+    // The look-ups, each a miss of the cache, are started ahead: the slot
+    // a candidate's look-up begins at FAR candidates before it is kept,
+    // the state that slot holds NEAR candidates before.
+    constexpr int FAR = 16;
+    constexpr int NEAR = 8;
+    Candidates far(*this, used, group);
+    Candidates near = far;
+    for (int n = 0; n < FAR; ++n) {
+      if (n < FAR - NEAR) near.prefetch_slot();
+      far.prefetch_slot();
+    }
+    for (Candidates at(*this, used, group); !at.done(); at.next()) {
+      far.prefetch_slot();
+      near.prefetch_state(stored);
+      keep_if_first(at.slice, at.k, stored);
+    }
+  }
+
+  // The candidates of a batch in one group of shards, slice by slice.
+  struct Candidates {
+    const Explorer& explorer;
+    std::uint64_t used;
+    std::size_t group;
+    std::uint64_t slice = 0;
+    std::uint32_t k = 0;
+
+    Candidates(const Explorer& explorer_, std::uint64_t used_, std::size_t group_)
+        : explorer(explorer_), used(used_), group(group_) {
+      k = used == 0 ? 0 : explorer.slices[0].group_begin[group];
+      skip_empty();
+    }
+    bool done() const { return slice >= used; }
+    void next() {
+      ++k;
+      skip_empty();
+    }
+    void skip_empty() {
+      while (slice < used && k >= explorer.slices[slice].group_begin[group + 1]) {
+        if (++slice < used) k = explorer.slices[slice].group_begin[group];
+      }
+    }
+    std::uint64_t hash() const {
+      const Slice& s = explorer.slices[slice];
+      return s.hashes[s.by_group[k]];
+    }
+    // Starts loading the slot the look-up begins at, and moves on.
+    void prefetch_slot() {
+      if (done()) return;
+      explorer.data.prefetch_slot(hash());
+      next();
+    }
+    // Starts loading the state held in that slot, stored or pending, and
+    // moves on.
+    void prefetch_state(std::uint64_t stored) {
+      if (done()) return;
+      const std::uint64_t h = hash();
+      const Shard& shard = explorer.data.shards[shard_of(h)];
+      const std::uint32_t held =
+          shard.slots.empty() ? 0 : shard.slots[h & (shard.slots.size() - 1)];
+      const auto& waiting = explorer.pending[shard_of(h)].found;
+      if (held != 0 && held - 1 < stored) {
+        __builtin_prefetch(explorer.data.records.at(held - 1));
+      } else if (held != 0 && held - 1 - stored < waiting.size()) {
+        const auto [s, n] = waiting[held - 1 - stored];
+        __builtin_prefetch(explorer.candidate(s, n));
+      }
+      next();
+    }
+  };
+
+  // Sorts the slice's new states by the group of their shard, so that the
+  // thread that keeps a group's states in the next phase reads only those.
+  void sort_by_group(Slice& slice) const {
     slice.kept.assign(slice.size(), 0);
-    slice.owner_begin.assign(threads + 1, 0);
-    for (std::uint64_t hash : slice.hashes) ++slice.owner_begin[shard_of(hash) % threads + 1];
-    for (unsigned t = 0; t < threads; ++t) slice.owner_begin[t + 1] += slice.owner_begin[t];
-    slice.by_owner.resize(slice.size());
-    std::vector<std::uint32_t> at(slice.owner_begin.begin(), slice.owner_begin.end() - 1);
+    slice.group_begin.assign(groups + 1, 0);
+    for (std::uint64_t hash : slice.hashes) ++slice.group_begin[group_of(hash) + 1];
+    for (std::size_t g = 0; g < groups; ++g) slice.group_begin[g + 1] += slice.group_begin[g];
+    slice.by_group.resize(slice.size());
+    std::array<std::uint32_t, MAX_GROUPS> at;
+    std::copy_n(slice.group_begin.begin(), groups, at.begin());
     for (std::size_t n = 0; n < slice.size(); ++n)
-      slice.by_owner[at[shard_of(slice.hashes[n]) % threads]++] = static_cast<std::uint32_t>(n);
+      slice.by_group[at[group_of(slice.hashes[n])]++] = static_cast<std::uint32_t>(n);
   }
 
   const std::uint8_t* candidate(std::uint64_t slice, std::uint64_t n) const {
     return slices[slice].states.data() + n * data.records.state_bytes;
   }
 
-  // Keeps the slice's candidate by_owner[k] when no state like it is
+  // Keeps the slice's candidate by_group[k] when no state like it is
   // stored or pending.
   void keep_if_first(std::uint64_t s, std::uint32_t k, std::uint64_t stored) {
     Slice& slice = slices[s];
-    const std::uint32_t n = slice.by_owner[k];
+    const std::uint32_t n = slice.by_group[k];
     const std::size_t shard_number = shard_of(slice.hashes[n]);
     Shard& shard = data.shards[shard_number];
     auto& waiting = pending[shard_number].found;
@@ -588,15 +666,12 @@ struct Explorer {
   // stored, and their pending numbers replaced. Returns false when the
   // state limit cut the batch short.
   bool store_firsts(std::uint64_t used) {
-    std::atomic<std::uint64_t> next_count{0};
+    constexpr std::uint64_t SLICES_TAKEN = 8;  // at a time, from a counter the threads share
+    std::atomic<std::uint64_t> next_slices{0};
     pool.run([&](unsigned) {
-      for (std::uint64_t s = next_count++; s < used; s = next_count++) {
-        Slice& slice = slices[s];
-        slice.first.resize(slice.size());
-        for (std::size_t k = 0; k < slice.size(); ++k)
-          slice.first[slice.by_owner[k]] = slice.kept[k];
-        slice.firsts =
-            static_cast<std::uint64_t>(std::count(slice.kept.begin(), slice.kept.end(), 1));
+      for (std::uint64_t from = next_slices.fetch_add(SLICES_TAKEN); from < used;
+           from = next_slices.fetch_add(SLICES_TAKEN)) {
+        for (std::uint64_t s = from; s < std::min(used, from + SLICES_TAKEN); ++s) rank_firsts(s);
       }
     });
     std::uint64_t total = 0;
@@ -605,37 +680,67 @@ struct Explorer {
       total += slices[s].firsts;
     }
     const std::uint64_t stored = data.records.count;
-    const std::uint64_t room = limit - stored;
-    const std::uint64_t kept = std::min(total, room);
+    const std::uint64_t kept = std::min(total, limit - stored);
     resize_records(stored + kept);
-    const unsigned threads = pool.size();
-    std::atomic<std::uint64_t> next_slice{0};
+    // Then the groups' slots are given the numbers, and the slices' firsts
+    // are written into the records, the threads taking either in turn.
+    const std::uint64_t slice_tasks = (used + SLICES_TAKEN - 1) / SLICES_TAKEN;
+    std::atomic<std::uint64_t> next_task{0};
     pool.run([&](unsigned) {
-      for (std::uint64_t s = next_slice++; s < used; s = next_slice++) {
-        Slice& slice = slices[s];
-        slice.index.assign(slice.size(), NO_STATE);
-        std::uint64_t rank = slice.base;
-        for (std::size_t n = 0; n < slice.size(); ++n) {
-          if (slice.first[n] == 0) continue;
-          if (rank < kept) {
-            slice.index[n] = static_cast<StateIndex>(stored + rank);
-            data.records.write(stored + rank, candidate(s, n), slice.parents[n], slice.commands[n]);
-          }
-          ++rank;
+      for (std::uint64_t task = next_task++; task < groups + slice_tasks; task = next_task++) {
+        if (task < groups) {
+          number_slots(task, stored, kept);
+          continue;
         }
-      }
-    });
-    pool.run([&](unsigned thread) {
-      for (std::size_t shard = thread; shard < SHARDS; shard += threads) {
-        for (std::size_t k = 0; k < pending[shard].found.size(); ++k) {
-          const auto [s, n] = pending[shard].found[k];
-          const StateIndex index = slices[s].index[n];
-          data.shards[shard].slots[pending[shard].slots[k]] =
-              index == NO_STATE ? TOMBSTONE : index + 1;
-        }
+        const std::uint64_t from = (task - groups) * SLICES_TAKEN;
+        for (std::uint64_t s = from; s < std::min(used, from + SLICES_TAKEN); ++s)
+          write_firsts(s, stored, kept);
       }
     });
     return kept == total;
+  }
+
+  // Which of the slice's candidates are firsts, in the order found, and the
+  // number of each among them.
+  void rank_firsts(std::uint64_t s) {
+    Slice& slice = slices[s];
+    slice.first.resize(slice.size());
+    for (std::size_t k = 0; k < slice.size(); ++k) slice.first[slice.by_group[k]] = slice.kept[k];
+    slice.rank.resize(slice.size());
+    std::uint32_t firsts = 0;
+    for (std::size_t n = 0; n < slice.size(); ++n) {
+      slice.rank[n] = firsts;
+      firsts += slice.first[n];
+    }
+    slice.firsts = firsts;
+  }
+
+  // A pending state's number, or NO_STATE when the state limit left it out.
+  StateIndex number_of(std::uint64_t s, std::size_t n, std::uint64_t stored,
+                       std::uint64_t kept) const {
+    const std::uint64_t rank = slices[s].base + slices[s].rank[n];
+    return rank < kept ? static_cast<StateIndex>(stored + rank) : NO_STATE;
+  }
+
+  void number_slots(std::size_t group, std::uint64_t stored, std::uint64_t kept) {
+    for (std::size_t shard = group; shard < SHARDS; shard += groups) {
+      const PendingStates& waiting = pending[shard];
+      for (std::size_t k = 0; k < waiting.found.size(); ++k) {
+        const auto [s, n] = waiting.found[k];
+        const StateIndex index = number_of(s, n, stored, kept);
+        data.shards[shard].slots[waiting.slots[k]] = index == NO_STATE ? TOMBSTONE : index + 1;
+      }
+    }
+  }
+
+  void write_firsts(std::uint64_t s, std::uint64_t stored, std::uint64_t kept) {
+    const Slice& slice = slices[s];
+    for (std::size_t n = 0; n < slice.size(); ++n) {
+      if (slice.first[n] == 0) continue;
+      const StateIndex index = number_of(s, n, stored, kept);
+      if (index == NO_STATE) return;  // and so are the rest
+      data.records.write(index, candidate(s, n), slice.parents[n], slice.commands[n]);
+    }
   }
 
   // A page of memory is given to the process when it is first written.
