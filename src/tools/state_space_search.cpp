@@ -213,12 +213,16 @@ const std::uint8_t* bytes_of(const PackedState& state) {
 // The set of stored states: open addressing over state numbers, split by
 // the hash into shards that grow on their own (so growing one never holds
 // two copies of the whole set) and that threads fill side by side. A slot
-// holds a state's index + 1; 0 is empty. While a batch of new states is
-// merged, a value past the stored states stands for a state pending in the
-// batch.
+// holds a state's index + 1 (0 is empty) in its low `number_bits`, and in
+// the bits above them as many bits of the state's hash as are left: a
+// look-up compares with a state only when those agree, so it seldom reads
+// a state it passes on its way. While a batch of new states is merged, a
+// number past the stored states stands for a state pending in the batch.
 constexpr int SHARD_BITS = 8;
 constexpr std::size_t SHARDS = std::size_t{1} << SHARD_BITS;
-constexpr std::uint32_t TOMBSTONE = 0xFFFFFFFF;  // a pending state that was not stored
+// A pending state that was not stored: no number is all ones (see
+// set_number_bits).
+constexpr std::uint32_t TOMBSTONE = 0xFFFFFFFF;
 
 std::size_t shard_of(std::uint64_t hash) {
   return static_cast<std::size_t>(hash >> (64 - SHARD_BITS));
@@ -246,8 +250,35 @@ struct StateSpaceData {
   std::vector<std::uint64_t> level_start{0};  // the first index of each depth
   std::vector<std::uint64_t> live;            // one bit a state, when marked
   bool marked = false;
+  int number_bits = 32;
 
   std::uint64_t hash(const PackedState& state) const { return hash_of(state, game->words); }
+
+  // Room in the slots for numbers up to `largest`, and one more, so that
+  // no number is all ones.
+  void set_number_bits(std::uint64_t largest) {
+    number_bits = 1;
+    while (number_bits < 32 && (std::uint64_t{1} << number_bits) <= largest + 1) ++number_bits;
+  }
+  // The bits of a hash a slot keeps: below those that choose the shard.
+  std::uint64_t tag_of(std::uint64_t hash) const {
+    const int tag_bits = 32 - number_bits;
+    if (tag_bits == 0) return 0;
+    return (hash >> (64 - SHARD_BITS - tag_bits)) & ((std::uint64_t{1} << tag_bits) - 1);
+  }
+  std::uint32_t slot_for(std::uint64_t number, std::uint64_t hash) const {
+    return static_cast<std::uint32_t>(tag_of(hash) << number_bits | number);
+  }
+  std::uint64_t number_in(std::uint32_t slot) const {
+    return slot & ((std::uint64_t{1} << number_bits) - 1);
+  }
+  // The index of the state the slot may hold, or NO_STATE when it holds
+  // none or one with another tag.
+  std::uint64_t candidate_in(std::uint32_t slot, std::uint64_t hash) const {
+    if (slot == 0 || slot == TOMBSTONE || (std::uint64_t{slot} >> number_bits) != tag_of(hash))
+      return NO_STATE;
+    return number_in(slot) - 1;
+  }
 
   // The slot of the state in its shard, or of the empty slot where it would go.
   template <typename Pending>
@@ -257,8 +288,8 @@ struct StateSpaceData {
     for (std::uint64_t at = hash & mask;; at = (at + 1) & mask) {
       const std::uint32_t slot = shard.slots[at];
       if (slot == 0) return at;
-      if (slot == TOMBSTONE) continue;
-      const std::uint64_t index = slot - 1;
+      const std::uint64_t index = candidate_in(slot, hash);
+      if (index == NO_STATE) continue;
       const std::uint8_t* other = index < stored ? records.at(index) : pending(index - stored);
       if (records.same(other, state)) return at;
     }
@@ -271,7 +302,7 @@ struct StateSpaceData {
     const auto none = [](std::uint64_t) -> const std::uint8_t* { return nullptr; };
     const std::uint32_t slot =
         shard.slots[slot_of(shard, bytes_of(state), hash, records.count, none)];
-    return slot == 0 ? NO_STATE : slot - 1;
+    return slot == 0 ? NO_STATE : static_cast<StateIndex>(number_in(slot) - 1);
   }
 
   // Hashes the states a state leads to and starts loading the slots their
@@ -288,7 +319,8 @@ struct StateSpaceData {
       const Shard& shard = shards[shard_of(hashes[n])];
       if (shard.slots.empty()) continue;
       const std::uint32_t slot = shard.slots[hashes[n] & (shard.slots.size() - 1)];
-      if (slot != 0 && slot - 1 < records.count) __builtin_prefetch(records.at(slot - 1));
+      const std::uint64_t index = candidate_in(slot, hashes[n]);
+      if (index < records.count) __builtin_prefetch(records.at(index));
     }
   }
 
@@ -586,11 +618,12 @@ struct Explorer {
       const Shard& shard = explorer.data.shards[shard_of(h)];
       const std::uint32_t held =
           shard.slots.empty() ? 0 : shard.slots[h & (shard.slots.size() - 1)];
+      const std::uint64_t index = explorer.data.candidate_in(held, h);
       const auto& waiting = explorer.pending[shard_of(h)].found;
-      if (held != 0 && held - 1 < stored) {
-        __builtin_prefetch(explorer.data.records.at(held - 1));
-      } else if (held != 0 && held - 1 - stored < waiting.size()) {
-        const auto [s, n] = waiting[held - 1 - stored];
+      if (index < stored) {
+        __builtin_prefetch(explorer.data.records.at(index));
+      } else if (index != NO_STATE && index - stored < waiting.size()) {
+        const auto [s, n] = waiting[index - stored];
         __builtin_prefetch(explorer.candidate(s, n));
       }
       next();
@@ -630,7 +663,7 @@ struct Explorer {
     const std::uint64_t at =
         data.slot_of(shard, candidate(s, n), slice.hashes[n], stored, pending_state);
     if (shard.slots[at] != 0) return;
-    shard.slots[at] = static_cast<std::uint32_t>(stored + waiting.size() + 1);
+    shard.slots[at] = data.slot_for(stored + waiting.size() + 1, slice.hashes[n]);
     ++shard.used;
     waiting.emplace_back(static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(n));
     pending[shard_number].slots.push_back(at);
@@ -645,7 +678,7 @@ struct Explorer {
     auto& positions = pending[shard_number].slots;
     for (std::uint32_t slot : old) {
       if (slot == 0 || slot == TOMBSTONE) continue;
-      const std::uint64_t index = slot - 1;
+      const std::uint64_t index = data.number_in(slot) - 1;
       std::uint64_t hash;
       if (index < stored) {
         hash = data.hash(data.records.state(index));
@@ -728,7 +761,8 @@ struct Explorer {
       for (std::size_t k = 0; k < waiting.found.size(); ++k) {
         const auto [s, n] = waiting.found[k];
         const StateIndex index = number_of(s, n, stored, kept);
-        data.shards[shard].slots[waiting.slots[k]] = index == NO_STATE ? TOMBSTONE : index + 1;
+        data.shards[shard].slots[waiting.slots[k]] =
+            index == NO_STATE ? TOMBSTONE : data.slot_for(index + 1, slices[s].hashes[n]);
       }
     }
   }
@@ -785,6 +819,10 @@ struct Explorer {
   ExploreEnd run() {
     limit = options.max_states != 0 ? options.max_states : default_limit();
     limit = std::clamp<std::uint64_t>(limit, 1, NO_STATE - 2);
+    // The largest number a slot can hold: past the stored states, those
+    // pending in a batch, which gathers at most its budget and what the
+    // slices still being expanded then add.
+    data.set_number_bits(limit + CANDIDATE_BUDGET + pool.size() * SLICE_STATES * 256 + 1);
     data.records.state_bytes = game->bytes;
     data.records.width = game->bytes + 5;
     const PackedState start = start_state(*game);
@@ -792,7 +830,7 @@ struct Explorer {
     data.records.write(0, bytes_of(start), NO_STATE, 0);
     Shard& shard = data.shards[shard_of(data.hash(start))];
     shard.slots.assign(64, 0);
-    shard.slots[data.hash(start) & 63] = 1;
+    shard.slots[data.hash(start) & 63] = data.slot_for(1, data.hash(start));
     shard.used = 1;
     if (goal.state_goal != nullptr && (*goal.state_goal)(decode(*game, start))) {
       goal_state = 0;
