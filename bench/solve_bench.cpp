@@ -2,10 +2,12 @@
 // memory per stored state.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gamefile/loader.hpp"
 #include "tools/solve.hpp"
@@ -141,6 +143,37 @@ void BM_WholeSpaceDeadEndsMill(benchmark::State& state) {
   run_search(state, *game, options);
 }
 BENCHMARK(BM_WholeSpaceDeadEndsMill)->Apply(thread_curve);
+
+// What the machine itself gives, on 1 to 15 threads, for the work a search
+// of a whole space mostly waits on: reads at random places far beyond the
+// caches, eight under way at a time on each thread. The search's thread
+// curve is to be read against this one: its reads per second from one
+// thread to fifteen are the most a search that only read could gain.
+void BM_MachineRandomReads(benchmark::State& state) {
+  constexpr std::uint64_t WORDS = std::uint64_t{32} << 20;  // 256 MiB
+  constexpr long ROUNDS = 1 << 22;                          // of eight reads
+  // Given back at the end, so that no later benchmark counts it in its peak.
+  std::vector<std::uint64_t> memory(WORDS);
+  for (std::uint64_t i = 0; i < WORDS; ++i) memory[i] = i * 0x9E3779B97F4A7C15u;
+  const auto threads = static_cast<unsigned>(state.range(0));
+  const auto read = [&memory](unsigned thread) {
+    std::array<std::uint64_t, 8> at{};
+    for (std::size_t k = 0; k < at.size(); ++k) at[k] = thread * at.size() + k;
+    for (long round = 0; round < ROUNDS; ++round) {
+      for (std::uint64_t& place : at) place = memory[(place * 0xBF58476D1CE4E5B9u >> 20) % WORDS];
+    }
+    benchmark::DoNotOptimize(at);
+  };
+  for (auto _ : state) {
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(read, t);
+    read(0);
+    for (std::thread& helper : helpers) helper.join();
+  }
+  state.counters["reads"] =
+      benchmark::Counter(static_cast<double>(threads) * ROUNDS * 8, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MachineRandomReads)->Apply(thread_curve);
 
 }  // namespace
 }  // namespace tamblewick
