@@ -131,63 +131,64 @@ std::string sealing_change(const StateSpace& space, StateIndex state) {
                          decode(game, space.state(state)));
 }
 
-// Every state from which no win can be reached, grouped into traps: a lost
-// state whose shortest way in comes from a winnable one seals the game,
-// and the trap is the command and what it changed; every other lost state
-// belongs to the trap its shortest way first fell into. Traps are numbered
-// in the order of their first sealing state.
-void find_traps(const StateSpace& space, unsigned threads, SolveResult& result) {
-  const std::uint64_t count = space.size();
-  const unsigned worker_count = workers(threads);
-  const auto lost = [&](std::uint64_t s) { return !space.winnable(static_cast<StateIndex>(s)); };
-  const auto seals = [&](std::uint64_t s) {
-    const StateIndex parent = space.parent(static_cast<StateIndex>(s));
-    return lost(s) && (parent == NO_STATE || space.winnable(parent));
-  };
+// The states of an explored space in blocks, for passes over it on
+// several threads.
+constexpr std::uint64_t STATE_BLOCK = 4096;
+std::size_t state_blocks(const StateSpace& space) {
+  return (space.size() + STATE_BLOCK - 1) / STATE_BLOCK;
+}
+std::pair<std::uint64_t, std::uint64_t> states_in_block(const StateSpace& space,
+                                                        std::size_t block) {
+  return {block * STATE_BLOCK, std::min<std::uint64_t>(space.size(), (block + 1) * STATE_BLOCK)};
+}
 
-  // The sealing states, gathered block by block side by side, each block
-  // with the kinds of sealing (the command and what it changed) it holds.
-  struct Sealed {
-    std::vector<StateIndex> states;                          // in order
-    std::vector<std::uint32_t> kind;                         // of each state, an index into `kinds`
-    std::vector<std::pair<std::string, std::string>> kinds;  // in the order first met
-    std::vector<StateIndex> first;                           // the first state of each kind
-    std::vector<std::uint32_t> trap;                         // the trap each kind is, once numbered
-  };
-  constexpr std::uint32_t NO_TRAP = 0xFFFFFFFF;
-  auto trap_at = std::make_unique_for_overwrite<std::uint32_t[]>(count);
-  constexpr std::uint64_t BLOCK = 4096;
-  const std::size_t blocks = (count + BLOCK - 1) / BLOCK;
-  const auto states_of = [&](std::size_t block) {
-    return std::pair{block * BLOCK, std::min(count, (block + 1) * BLOCK)};
-  };
-  std::vector<Sealed> sealed(blocks);
-  in_parallel(blocks, worker_count, [&](unsigned, std::size_t block) {
-    Sealed& in = sealed[block];
-    std::map<std::pair<std::string, std::string>, std::uint32_t> kind_of;
-    const auto [begin, end] = states_of(block);
-    std::fill(&trap_at[begin], &trap_at[end], NO_TRAP);
-    for (std::uint64_t s = begin; s < end; ++s) {
-      if (!seals(s)) continue;
-      const auto state = static_cast<StateIndex>(s);
-      const bool start = space.parent(state) == NO_STATE;
-      std::pair<std::string, std::string> kind{
-          start ? "" : command_text(*space.game, space.command(state)),
-          sealing_change(space, state)};
-      const auto [entry, added] =
-          kind_of.try_emplace(kind, static_cast<std::uint32_t>(in.kinds.size()));
-      if (added) {
-        in.kinds.push_back(std::move(kind));
-        in.first.push_back(state);
-      }
-      in.states.push_back(state);
-      in.kind.push_back(entry->second);
+// A lost state whose shortest way in comes from a winnable one (or that is
+// the start) seals the game.
+bool seals(const StateSpace& space, StateIndex state) {
+  const StateIndex parent = space.parent(state);
+  return !space.winnable(state) && (parent == NO_STATE || space.winnable(parent));
+}
+
+// The sealing states of a block, with the kinds of sealing (the command
+// and what it changed) among them.
+struct Sealed {
+  std::vector<StateIndex> states;                          // in order
+  std::vector<std::uint32_t> kind;                         // of each state, an index into `kinds`
+  std::vector<std::pair<std::string, std::string>> kinds;  // in the order first met
+  std::vector<StateIndex> first;                           // the first state of each kind
+};
+
+Sealed sealed_in(const StateSpace& space, std::size_t block) {
+  Sealed in;
+  std::map<std::pair<std::string, std::string>, std::uint32_t> kind_of;
+  const auto [begin, end] = states_in_block(space, block);
+  for (std::uint64_t s = begin; s < end; ++s) {
+    const auto state = static_cast<StateIndex>(s);
+    if (!seals(space, state)) continue;
+    const bool start = space.parent(state) == NO_STATE;
+    std::pair<std::string, std::string> kind{
+        start ? "" : command_text(*space.game, space.command(state)), sealing_change(space, state)};
+    const auto [entry, added] =
+        kind_of.try_emplace(kind, static_cast<std::uint32_t>(in.kinds.size()));
+    if (added) {
+      in.kinds.push_back(std::move(kind));
+      in.first.push_back(state);
     }
-  });
+    in.states.push_back(state);
+    in.kind.push_back(entry->second);
+  }
+  return in;
+}
 
-  // The kinds numbered as traps in the order first met, block by block.
+constexpr std::uint32_t NO_TRAP = 0xFFFFFFFF;
+
+// Numbers the kinds of sealing as traps in the order first met, block by
+// block, and gives each sealing state its trap.
+void number_traps(const StateSpace& space, const std::vector<Sealed>& sealed,
+                  std::uint32_t* trap_at, SolveResult& result) {
   std::map<std::pair<std::string, std::string>, std::uint32_t> trap_of;
-  for (Sealed& in : sealed) {
+  for (const Sealed& in : sealed) {
+    std::vector<std::uint32_t> trap_of_kind;
     for (std::size_t k = 0; k < in.kinds.size(); ++k) {
       const auto [entry, added] =
           trap_of.try_emplace(in.kinds[k], static_cast<std::uint32_t>(result.traps.size()));
@@ -195,33 +196,35 @@ void find_traps(const StateSpace& space, unsigned threads, SolveResult& result) 
         const auto& [command, change] = in.kinds[k];
         result.traps.push_back(Trap{command, change, space.commands_to(in.first[k]), 0, 0});
       }
-      in.trap.push_back(entry->second);
+      trap_of_kind.push_back(entry->second);
     }
     for (std::size_t n = 0; n < in.states.size(); ++n) {
-      const std::uint32_t trap = in.trap[in.kind[n]];
-      trap_at[in.states[n]] = trap;
-      ++result.traps[trap].sealing_states;
+      trap_at[in.states[n]] = trap_of_kind[in.kind[n]];
+      ++result.traps[trap_of_kind[in.kind[n]]].sealing_states;
     }
   }
+}
 
-  // Every other lost state climbs its shortest way in to the first state
-  // whose trap is known; the sealing state it ends at is the same whichever
-  // thread gets there first.
-  const auto trap_of_state = [&](StateIndex s) {
+// Every other lost state climbs its shortest way in to the first state
+// whose trap is known; the sealing state it ends at is the same whichever
+// thread gets there first. Counts the lost states of each trap.
+void follow_into_traps(const StateSpace& space, unsigned workers, std::uint32_t* trap_at,
+                       SolveResult& result) {
+  const auto trap_of = [&](StateIndex s) {
     return std::atomic_ref<std::uint32_t>(trap_at[s]).load(std::memory_order_relaxed);
   };
   // Eight counts more than there are traps, so that no two workers' counts
   // share a line of the cache.
   std::vector<std::vector<std::uint64_t>> lost_in(
-      worker_count, std::vector<std::uint64_t>(result.traps.size() + 8, 0));
-  in_parallel(blocks, worker_count, [&](unsigned worker, std::size_t block) {
-    const auto [begin, end] = states_of(block);
+      workers, std::vector<std::uint64_t>(result.traps.size() + 8, 0));
+  in_parallel(state_blocks(space), workers, [&](unsigned worker, std::size_t block) {
+    const auto [begin, end] = states_in_block(space, block);
     for (std::uint64_t s = begin; s < end; ++s) {
-      if (!lost(s)) continue;
       const auto state = static_cast<StateIndex>(s);
+      if (space.winnable(state)) continue;
       StateIndex at = state;
-      while (trap_of_state(at) == NO_TRAP) at = space.parent(at);
-      const std::uint32_t trap = trap_of_state(at);
+      while (trap_of(at) == NO_TRAP) at = space.parent(at);
+      const std::uint32_t trap = trap_of(at);
       std::atomic_ref<std::uint32_t>(trap_at[state]).store(trap, std::memory_order_relaxed);
       ++lost_in[worker][trap];
     }
@@ -230,6 +233,23 @@ void find_traps(const StateSpace& space, unsigned threads, SolveResult& result) 
     for (const auto& counted : lost_in) result.traps[t].lost_states += counted[t];
     result.lost_states += result.traps[t].lost_states;
   }
+}
+
+// Every state from which no win can be reached, grouped into traps: a
+// sealing state's trap is the command and what it changed; every other
+// lost state belongs to the trap its shortest way first fell into. The
+// passes over the states run on every worker.
+void find_traps(const StateSpace& space, unsigned threads, SolveResult& result) {
+  const unsigned worker_count = workers(threads);
+  auto trap_at = std::make_unique_for_overwrite<std::uint32_t[]>(space.size());
+  std::vector<Sealed> sealed(state_blocks(space));
+  in_parallel(sealed.size(), worker_count, [&](unsigned, std::size_t block) {
+    const auto [begin, end] = states_in_block(space, block);
+    std::fill(trap_at.get() + begin, trap_at.get() + end, NO_TRAP);
+    sealed[block] = sealed_in(space, block);
+  });
+  number_traps(space, sealed, trap_at.get(), result);
+  follow_into_traps(space, worker_count, trap_at.get(), result);
   std::stable_sort(result.traps.begin(), result.traps.end(), [](const Trap& a, const Trap& b) {
     return std::make_tuple(a.commands.size(), -static_cast<long long>(a.lost_states)) <
            std::make_tuple(b.commands.size(), -static_cast<long long>(b.lost_states));

@@ -2,6 +2,7 @@
 #include "tools/state_flow.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <thread>
 
 namespace tamblewick {
@@ -9,6 +10,24 @@ namespace tamblewick {
 namespace {
 
 constexpr std::size_t CHUNK = 256;
+
+// What one worker writes as it goes, on cache lines of its own: workers
+// writing one line side by side would take it from each other at every
+// write.
+struct alignas(64) Scratch {
+  std::vector<Successor> moves;
+  std::vector<StateIndex> leads_to;
+};
+
+// The states whose bit is set, in order.
+std::vector<StateIndex> states_in(const std::vector<std::uint64_t>& bits) {
+  std::vector<StateIndex> states;
+  for (std::size_t w = 0; w < bits.size(); ++w) {
+    for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+      states.push_back(static_cast<StateIndex>(w * 64 + std::countr_zero(word)));
+  }
+  return states;
+}
 
 }  // namespace
 
@@ -38,13 +57,13 @@ unsigned workers(unsigned threads) {
 void for_each_state(const StateSpace& space, unsigned threads, const StateVisit& visit,
                     const std::vector<std::uint64_t>* wanted) {
   const unsigned count = workers(threads);
-  std::vector<std::vector<Successor>> moves(count);
+  std::vector<Scratch> scratch(count);
   in_parallel(space.size(), count, [&](unsigned worker, std::size_t i) {
     const auto index = static_cast<StateIndex>(i);
     if (wanted != nullptr && (*wanted)[i] == 0) return;
     const PackedState state = space.state(index);
-    successors(*space.game, state, moves[worker]);
-    visit(worker, index, state, moves[worker]);
+    successors(*space.game, state, scratch[worker].moves);
+    visit(worker, index, state, scratch[worker].moves);
   });
 }
 
@@ -58,49 +77,45 @@ std::vector<std::uint64_t> flow_labels(const StateSpace& space, const std::vecto
   std::vector<std::uint64_t> result(states, 0);
   std::vector<std::uint64_t> waiting((states + 63) / 64, 0);
   const auto labels = [&](std::size_t s) { return std::atomic_ref<std::uint64_t>(result[s]); };
-  // Sets or clears the state's bit; gives whether it was set.
+  // Sets or clears the state's bit.
   const auto queue = [&](std::size_t s) {
-    const std::uint64_t bit = std::uint64_t{1} << (s % 64);
-    return (std::atomic_ref<std::uint64_t>(waiting[s / 64]).fetch_or(bit) & bit) != 0;
+    std::atomic_ref<std::uint64_t>(waiting[s / 64]).fetch_or(std::uint64_t{1} << (s % 64));
   };
   const auto unqueue = [&](std::size_t s) {
     std::atomic_ref<std::uint64_t>(waiting[s / 64]).fetch_and(~(std::uint64_t{1} << (s % 64)));
   };
-  std::vector<StateIndex> frontier;
   for (const Seed& seed : seeds) {
     if (seed.state >= states) continue;  // NO_STATE: a state the space does not hold
     labels(seed.state).fetch_or(seed.labels);
-    if (!queue(seed.state)) frontier.push_back(seed.state);
+    queue(seed.state);
   }
-  std::vector<std::vector<Successor>> moves(count);
-  std::vector<std::vector<StateIndex>> leads_to(count);
-  std::vector<std::vector<StateIndex>> found(count);
+  std::vector<Scratch> scratch(count);
   // Round by round: each state whose labels grew passes them on; a state
-  // that gains labels while it waits is queued once.
-  while (!frontier.empty()) {
-    std::sort(frontier.begin(), frontier.end());
+  // that gains labels while it waits is queued once. A state passes its
+  // labels on in its round after it is taken off the queue, so once a
+  // round is over the queue holds just the states it gave labels to: the
+  // next round's, in order.
+  for (std::vector<StateIndex> frontier = states_in(waiting); !frontier.empty();
+       frontier = states_in(waiting)) {
     in_parallel(frontier.size(), count, [&](unsigned worker, std::size_t i) {
       const StateIndex at = frontier[i];
       unqueue(at);
       const std::uint64_t own = labels(at).load();
       const PackedState state = space.state(at);
-      successors(*space.game, state, moves[worker]);
-      space.find_moves(state, moves[worker], leads_to[worker]);
-      if (visit) visit(worker, at, own, state, moves[worker], leads_to[worker]);
-      for (std::size_t n = 0; n < moves[worker].size(); ++n) {
-        const StateIndex next = leads_to[worker][n];
+      std::vector<Successor>& moves = scratch[worker].moves;
+      std::vector<StateIndex>& leads_to = scratch[worker].leads_to;
+      successors(*space.game, state, moves);
+      space.find_moves(state, moves, leads_to);
+      if (visit) visit(worker, at, own, state, moves, leads_to);
+      for (std::size_t n = 0; n < moves.size(); ++n) {
+        const StateIndex next = leads_to[n];
         if (next == NO_STATE || (winnable_only && !space.winnable(next))) continue;
-        const std::uint64_t passed = own & ~blocked(state, moves[worker][n]);
+        const std::uint64_t passed = own & ~blocked(state, moves[n]);
         if ((passed & ~labels(next).load(std::memory_order_relaxed)) == 0) continue;
         const std::uint64_t before = labels(next).fetch_or(passed);
-        if ((passed & ~before) != 0 && !queue(next)) found[worker].push_back(next);
+        if ((passed & ~before) != 0) queue(next);
       }
     });
-    frontier.clear();
-    for (std::vector<StateIndex>& part : found) {
-      frontier.insert(frontier.end(), part.begin(), part.end());
-      part.clear();
-    }
   }
   return result;
 }
