@@ -344,8 +344,8 @@ namespace {
 
 // --- One batch of states expanded --------------------------------------------
 
-constexpr std::uint64_t SLICE_STATES = 64;
-constexpr std::uint64_t MAX_SLICES = 2048;            // of one batch
+constexpr std::uint64_t SLICE_STATES = 256;
+constexpr std::uint64_t MAX_SLICES = 512;             // of one batch
 constexpr std::uint64_t CANDIDATE_BUDGET = 1u << 20;  // new states a batch gathers at most
 
 // What one thread found in a slice of the states being expanded: the
