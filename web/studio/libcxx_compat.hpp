@@ -25,6 +25,9 @@ class atomic_ref {
   T load(memory_order order = memory_order_seq_cst) const noexcept {
     return __atomic_load_n(object_, static_cast<int>(order));
   }
+  void store(T value, memory_order order = memory_order_seq_cst) const noexcept {
+    __atomic_store_n(object_, value, static_cast<int>(order));
+  }
   T fetch_or(T bits, memory_order order = memory_order_seq_cst) const noexcept {
     return __atomic_fetch_or(object_, bits, static_cast<int>(order));
   }
