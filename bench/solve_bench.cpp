@@ -144,11 +144,22 @@ void BM_WholeSpaceDeadEndsMill(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeSpaceDeadEndsMill)->Apply(thread_curve);
 
-// What the machine itself gives, on 1 to 15 threads, for the work a search
-// of a whole space mostly waits on: reads at random places far beyond the
-// caches, eight under way at a time on each thread. The search's thread
-// curve is to be read against this one: its reads per second from one
-// thread to fifteen are the most a search that only read could gain.
+// Runs `work(thread)` on `threads` threads at once, the caller being thread 0.
+template <typename Work>
+void on_threads(unsigned threads, const Work& work) {
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+  work(0);
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// What the machine itself gives on 1 to 15 threads, to read the search's
+// thread curve against: the same work on every thread, as reads at random
+// places far beyond the caches (eight under way at a time on each thread:
+// what a search of a whole space mostly waits on) and as arithmetic alone.
+// Their rates from one thread to fifteen are the most a search made only
+// of such work could gain; on a shared machine they change from minute to
+// minute with the load of its neighbours.
 void BM_MachineRandomReads(benchmark::State& state) {
   constexpr std::uint64_t WORDS = std::uint64_t{32} << 20;  // 256 MiB
   constexpr long ROUNDS = 1 << 22;                          // of eight reads
@@ -164,16 +175,29 @@ void BM_MachineRandomReads(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(at);
   };
-  for (auto _ : state) {
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(read, t);
-    read(0);
-    for (std::thread& helper : helpers) helper.join();
-  }
+  for (auto _ : state) on_threads(threads, read);
   state.counters["reads"] =
       benchmark::Counter(static_cast<double>(threads) * ROUNDS * 8, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MachineRandomReads)->Apply(thread_curve);
+
+void BM_MachineArithmetic(benchmark::State& state) {
+  constexpr long STEPS = 1 << 27;
+  const auto threads = static_cast<unsigned>(state.range(0));
+  const auto compute = [](unsigned thread) {
+    std::uint64_t x = thread + 1;
+    for (long step = 0; step < STEPS; ++step) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+    }
+    benchmark::DoNotOptimize(x);
+  };
+  for (auto _ : state) on_threads(threads, compute);
+  state.counters["steps"] =
+      benchmark::Counter(static_cast<double>(threads) * STEPS, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MachineArithmetic)->Apply(thread_curve);
 
 }  // namespace
 }  // namespace tamblewick
