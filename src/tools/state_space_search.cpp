@@ -357,11 +357,12 @@ struct alignas(CACHE_LINE) Slice {
   std::vector<std::uint64_t> hashes;
   std::vector<StateIndex> parents;
   std::vector<CommandNumber> commands;
-  std::vector<std::uint32_t> by_group;     // candidates sorted by their shard's group
-  std::vector<std::uint32_t> group_begin;  // where each group's begin in by_group
-  std::vector<std::uint8_t> kept;          // by_group[k] is the first of its kind in the batch
-  std::vector<std::uint8_t> first;         // the same, by candidate
-  std::vector<std::uint32_t> rank;         // a first's number among the slice's firsts
+  std::vector<std::uint32_t> by_group;      // candidates sorted by their shard's group
+  std::vector<std::uint64_t> group_hashes;  // their hashes in that order
+  std::vector<std::uint32_t> group_begin;   // where each group's begin in by_group
+  std::vector<std::uint8_t> kept;           // by_group[k] is the first of its kind in the batch
+  std::vector<std::uint8_t> first;          // the same, by candidate
+  std::vector<std::uint32_t> rank;          // a first's number among the slice's firsts
   std::uint64_t firsts = 0;
   std::uint64_t base = 0;  // the number of the slice's first first among the batch's
   FoundWin goal_win;
@@ -602,7 +603,7 @@ struct Explorer {
     }
     std::uint64_t hash() const {
       const Slice& s = explorer.slices[slice];
-      return s.hashes[s.by_group[k]];
+      return s.group_hashes[k];
     }
     // Starts loading the slot the look-up begins at, and moves on.
     void prefetch_slot() {
@@ -642,6 +643,9 @@ struct Explorer {
     std::copy_n(slice.group_begin.begin(), groups, at.begin());
     for (std::size_t n = 0; n < slice.size(); ++n)
       slice.by_group[at[group_of(slice.hashes[n])]++] = static_cast<std::uint32_t>(n);
+    slice.group_hashes.resize(slice.size());
+    for (std::size_t k = 0; k < slice.size(); ++k)
+      slice.group_hashes[k] = slice.hashes[slice.by_group[k]];
   }
 
   const std::uint8_t* candidate(std::uint64_t slice, std::uint64_t n) const {
@@ -653,17 +657,17 @@ struct Explorer {
   void keep_if_first(std::uint64_t s, std::uint32_t k, std::uint64_t stored) {
     Slice& slice = slices[s];
     const std::uint32_t n = slice.by_group[k];
-    const std::size_t shard_number = shard_of(slice.hashes[n]);
+    const std::uint64_t hash = slice.group_hashes[k];
+    const std::size_t shard_number = shard_of(hash);
     Shard& shard = data.shards[shard_number];
     auto& waiting = pending[shard_number].found;
     const auto pending_state = [&](std::uint64_t p) {
       return candidate(waiting[p].first, waiting[p].second);
     };
     if ((shard.used + 1) * 2 > shard.slots.size()) grow(shard, shard_number, stored);
-    const std::uint64_t at =
-        data.slot_of(shard, candidate(s, n), slice.hashes[n], stored, pending_state);
+    const std::uint64_t at = data.slot_of(shard, candidate(s, n), hash, stored, pending_state);
     if (shard.slots[at] != 0) return;
-    shard.slots[at] = data.slot_for(stored + waiting.size() + 1, slice.hashes[n]);
+    shard.slots[at] = data.slot_for(stored + waiting.size() + 1, hash);
     ++shard.used;
     waiting.emplace_back(static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(n));
     pending[shard_number].slots.push_back(at);
