@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "gamefile/loader.hpp"
+#include "bench_games.hpp"
 #include "tools/chart.hpp"
 #include "tools/deep_check.hpp"
 #include "tools/solve.hpp"
@@ -12,12 +12,6 @@
 
 namespace tamblewick {
 namespace {
-
-std::unique_ptr<World> game_file(const std::string& path) {
-  auto world = std::make_unique<World>();
-  load_game(std::string(TAMBLEWICK_SOURCE_DIR) + "/" + path, *world);
-  return world;
-}
 
 void BM_ChartWendle(benchmark::State& state) {
   static const auto game = game_file("games/WENDLE.QAV");

@@ -9,17 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "gamefile/loader.hpp"
+#include "bench_games.hpp"
 #include "tools/solve.hpp"
 
 namespace tamblewick {
 namespace {
-
-std::unique_ptr<World> game_file(const std::string& path) {
-  auto world = std::make_unique<World>();
-  load_game(std::string(TAMBLEWICK_SOURCE_DIR) + "/" + path, *world);
-  return world;
-}
 
 // Every slot used: 20 rooms in a 5 x 4 grid, 20 items to carry, and a chain
 // of 40 actions, each needing an item carried and the action before it
