@@ -37,7 +37,13 @@ for target in "${targets[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-  crashes=$(find "$artifacts" -type f | wc -l)
+  # A slow unit is one that took longer than libFuzzer's 10 s report mark
+  # and still finished within -timeout (a unit past it is a crash of its
+  # own): on a shared machine a stalled minute is enough, so it is shown,
+  # not counted.
+  crashes=$(find "$artifacts" -type f ! -name 'slow-unit-*' | wc -l)
+  slow=$(find "$artifacts" -type f -name 'slow-unit-*' | wc -l)
+  [ "$slow" -eq 0 ] || echo "$target: $slow slow unit(s) kept in $artifacts" >&2
   corpus="$(find "$grown" -type f | wc -l) files"
   printf '%-16s %12s %10s %8s %8s %14s\n' "$target" "${runs:-?}" "${speed:-?}" "${coverage:-?}" \
     "$crashes" "$corpus"
