@@ -5,10 +5,10 @@
 #include <string>
 
 #include "bench_games.hpp"
-#include "tools/chart.hpp"
-#include "tools/deep_check.hpp"
-#include "tools/solve.hpp"
-#include "tools/trap_cost.hpp"
+#include "analysis/chart.hpp"
+#include "analysis/deep_check.hpp"
+#include "analysis/solve.hpp"
+#include "analysis/trap_cost.hpp"
 
 namespace tamblewick {
 namespace {

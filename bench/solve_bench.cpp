@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench_games.hpp"
-#include "tools/solve.hpp"
+#include "analysis/solve.hpp"
 
 namespace tamblewick {
 namespace {

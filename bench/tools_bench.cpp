@@ -15,9 +15,9 @@
 
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
-#include "tools/checker.hpp"
-#include "tools/source_compile.hpp"
-#include "tools/source_decompile.hpp"
+#include "checks/checker.hpp"
+#include "source/source_compile.hpp"
+#include "source/source_decompile.hpp"
 
 extern char** environ;
 

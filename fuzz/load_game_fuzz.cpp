@@ -9,7 +9,7 @@
 #include "fuzz_support.hpp"
 #include "gamefile/loader.hpp"
 #include "headless/headless.hpp"
-#include "tools/checker.hpp"
+#include "checks/checker.hpp"
 
 using namespace tamblewick;
 

@@ -9,8 +9,8 @@
 #include "fuzz_support.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
-#include "tools/source_compile.hpp"
-#include "tools/source_decompile.hpp"
+#include "source/source_compile.hpp"
+#include "source/source_decompile.hpp"
 
 using namespace tamblewick;
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "support/random_game.hpp"
-#include "tools/state_space.hpp"
+#include "search/state_space.hpp"
 
 using namespace tamblewick;
 

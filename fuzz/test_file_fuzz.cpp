@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "tools/test_threads.hpp"
+#include "testing/test_threads.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-# The authors' studio: the tools layer and src/studio compiled to two more
+# The authors' studio: the tools' layers and src/studio compiled to two more
 # WebAssembly modules (the player's page stays small), one the page runs
 # for compile, check, map and play, one a Web Worker runs for the solver;
 # web/studio/*.js bundled with esbuild, CodeMirror and the rest from
@@ -13,11 +13,13 @@ endif()
 set(toml_only ${CMAKE_BINARY_DIR}/toml-headers)
 file(MAKE_DIRECTORY ${toml_only})
 file(CREATE_LINK ${TOML_HEADERS}/toml++ ${toml_only}/toml++ SYMBOLIC)
-target_include_directories(tools SYSTEM PRIVATE ${toml_only})
+target_include_directories(source SYSTEM PRIVATE ${toml_only})
 # A WebAssembly size_t has 32 bits: the solver's 64-bit counts narrow to
 # it, and stay below its state limit, which the studio sets far lower.
-target_compile_options(tools PRIVATE -Wno-shorten-64-to-32
-  "SHELL:-include ${PROJECT_SOURCE_DIR}/web/studio/libcxx_compat.hpp")
+foreach(layer source checks search analysis testing)
+  target_compile_options(${layer} PRIVATE -Wno-shorten-64-to-32
+    "SHELL:-include ${PROJECT_SOURCE_DIR}/web/studio/libcxx_compat.hpp")
+endforeach()
 
 # Two modules from the one main.cpp, each exporting its own functions: the
 # page's (compile, check, map, decompile, tests, play) is loaded with the

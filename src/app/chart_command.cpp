@@ -5,7 +5,7 @@
 
 #include "app/commands.hpp"
 #include "gamefile/report.hpp"
-#include "tools/chart.hpp"
+#include "analysis/chart.hpp"
 #include "world/world.hpp"
 
 namespace tamblewick {

@@ -5,9 +5,9 @@
 
 #include "app/commands.hpp"
 #include "gamefile/report.hpp"
-#include "tools/checker.hpp"
-#include "tools/deep_check.hpp"
-#include "tools/game_input.hpp"
+#include "checks/checker.hpp"
+#include "analysis/deep_check.hpp"
+#include "checks/game_input.hpp"
 
 namespace tamblewick {
 

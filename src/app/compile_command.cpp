@@ -9,8 +9,8 @@
 #include "app/commands.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
-#include "tools/checker.hpp"
-#include "tools/game_input.hpp"
+#include "checks/checker.hpp"
+#include "checks/game_input.hpp"
 
 namespace tamblewick {
 

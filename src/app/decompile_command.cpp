@@ -6,8 +6,8 @@
 #include "gamefile/files.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/report.hpp"
-#include "tools/checker.hpp"
-#include "tools/source_decompile.hpp"
+#include "checks/checker.hpp"
+#include "source/source_decompile.hpp"
 
 namespace tamblewick {
 

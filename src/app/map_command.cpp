@@ -8,7 +8,7 @@
 #include "app/commands.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
-#include "tools/map.hpp"
+#include "checks/map.hpp"
 
 namespace tamblewick {
 

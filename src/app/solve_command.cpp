@@ -10,9 +10,9 @@
 #include "app/commands.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
-#include "tools/checker.hpp"
-#include "tools/solve.hpp"
-#include "tools/trap_cost.hpp"
+#include "checks/checker.hpp"
+#include "analysis/solve.hpp"
+#include "analysis/trap_cost.hpp"
 
 namespace tamblewick {
 

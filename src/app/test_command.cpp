@@ -17,9 +17,9 @@
 #include "app/installed_games.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
-#include "tools/checker.hpp"
-#include "tools/test_generation.hpp"
-#include "tools/test_threads.hpp"
+#include "checks/checker.hpp"
+#include "testing/test_generation.hpp"
+#include "testing/test_threads.hpp"
 
 namespace tamblewick {
 

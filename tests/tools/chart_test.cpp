@@ -1,5 +1,5 @@
 // Puzzle charts of games whose necessary order is known by construction, and the demo's picture.
-#include "tools/chart.hpp"
+#include "analysis/chart.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // What check finds in games and files, and how it names and places each finding.
-#include "tools/checker.hpp"
+#include "checks/checker.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

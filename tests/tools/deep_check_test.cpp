@@ -1,5 +1,5 @@
 // The deep check's findings on small games whose unused parts are known.
-#include "tools/deep_check.hpp"
+#include "analysis/deep_check.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The game a tool reads: a game file, or its source compiled in memory with
 // every finding placed in the source.
-#include "tools/game_input.hpp"
+#include "checks/game_input.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The map: the DOT of rooms, exits and moves, and the README's picture.
-#include "tools/map.hpp"
+#include "checks/map.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The solver: shortest walkthroughs of known games, full score, traps, limits and interruption.
-#include "tools/solve.hpp"
+#include "analysis/solve.hpp"
 
 #include <gtest/gtest.h>
 

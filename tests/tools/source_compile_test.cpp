@@ -1,5 +1,5 @@
 // The source compiler: each key to its field, and each mistake to one message at its place.
-#include "tools/source_compile.hpp"
+#include "source/source_compile.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
 #include "support/session.hpp"
-#include "tools/checker.hpp"
-#include "tools/source_compile.hpp"
-#include "tools/source_decompile.hpp"
+#include "checks/checker.hpp"
+#include "source/source_compile.hpp"
+#include "source/source_decompile.hpp"
 #include "world/file_layout.hpp"
 
 namespace tamblewick {

@@ -1,4 +1,4 @@
-#include "tools/state_space.hpp"
+#include "search/state_space.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "support/game_builders.hpp"
 #include "support/random_game.hpp"
 #include "support/session.hpp"
-#include "tools/solve.hpp"
+#include "analysis/solve.hpp"
 
 namespace tamblewick {
 namespace {

@@ -1,13 +1,13 @@
 // Test threads: how a run is written, judged, blessed and generated, and the files refused.
-#include "tools/test_threads.hpp"
+#include "testing/test_threads.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "support/session.hpp"
-#include "tools/line_diff.hpp"
-#include "tools/test_generation.hpp"
+#include "testing/line_diff.hpp"
+#include "testing/test_generation.hpp"
 
 namespace tamblewick {
 namespace {

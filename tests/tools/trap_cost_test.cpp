@@ -1,5 +1,5 @@
 // Traps found in small games, with what each costs, as the checker words them.
-#include "tools/trap_cost.hpp"
+#include "analysis/trap_cost.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/state_space.hpp"
+#include "search/state_space.hpp"
 #include "world/world.hpp"
 
 namespace tamblewick {

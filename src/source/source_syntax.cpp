@@ -1,6 +1,6 @@
 // What the compiler says about a source's syntax: keys nested too deep, the
 // parser's errors in plain words, and the name nearest a misspelt one.
-#include "tools/source_syntax.hpp"
+#include "source/source_syntax.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -1,5 +1,5 @@
 // The source compiler: a TOML game source to the lines of a game file.
-#include "tools/source_compile.hpp"
+#include "source/source_compile.hpp"
 
 // The parser only: sources are read, never written, through toml++.
 #define TOML_HEADER_ONLY 1
@@ -13,8 +13,8 @@
 
 #include "console/cp437.hpp"
 #include "gamefile/writer.hpp"
-#include "tools/source_syntax.hpp"
-#include "tools/source_vocabulary.hpp"
+#include "source/source_syntax.hpp"
+#include "source/source_vocabulary.hpp"
 
 namespace tamblewick {
 

@@ -1,5 +1,5 @@
 // The decompiler: a loaded game back to a TOML source that compiles to the same file.
-#include "tools/source_decompile.hpp"
+#include "source/source_decompile.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "console/cp437.hpp"
-#include "tools/checker.hpp"
-#include "tools/source_compile.hpp"
-#include "tools/source_vocabulary.hpp"
+#include "gamefile/report.hpp"
+#include "source/records.hpp"
+#include "source/source_compile.hpp"
+#include "source/source_vocabulary.hpp"
 #include "world/file_layout.hpp"
 
 namespace tamblewick {

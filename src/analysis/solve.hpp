@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/state_space.hpp"
+#include "search/state_space.hpp"
 #include "world/world.hpp"
 
 namespace tamblewick {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/checker.hpp"
-#include "tools/state_space.hpp"
+#include "checks/checker.hpp"
+#include "search/state_space.hpp"
 
 namespace tamblewick {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/state_space.hpp"
+#include "search/state_space.hpp"
 
 namespace tamblewick {
 

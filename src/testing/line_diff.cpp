@@ -1,5 +1,5 @@
 // Myers' shortest edit script between two lists of lines, and its unified diff.
-#include "tools/line_diff.hpp"
+#include "testing/line_diff.hpp"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/checker.hpp"
+#include "source/records.hpp"
 #include "world/file_layout.hpp"
 
 namespace tamblewick {

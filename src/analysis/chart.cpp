@@ -1,12 +1,12 @@
 // The puzzle dependency chart: the steps every win takes and their necessary order.
-#include "tools/chart.hpp"
+#include "analysis/chart.hpp"
 
 #include <algorithm>
 
-#include "tools/map.hpp"
-#include "tools/search_game.hpp"
-#include "tools/state_flow.hpp"
-#include "tools/trap_cost.hpp"
+#include "checks/map.hpp"
+#include "search/search_game.hpp"
+#include "search/state_flow.hpp"
+#include "analysis/trap_cost.hpp"
 
 namespace tamblewick {
 

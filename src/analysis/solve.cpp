@@ -1,6 +1,6 @@
 // The solver: the shortest walkthrough, replayed through the runner, and the traps where a win is
 // lost.
-#include "tools/solve.hpp"
+#include "analysis/solve.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -11,8 +11,8 @@
 
 #include "console/cp437.hpp"
 #include "rules/words.hpp"
-#include "tools/search_game.hpp"
-#include "tools/state_flow.hpp"
+#include "search/search_game.hpp"
+#include "search/state_flow.hpp"
 
 namespace tamblewick {
 

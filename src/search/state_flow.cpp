@@ -1,5 +1,5 @@
 // Passes and label flows over an explored space, on several threads.
-#include "tools/state_flow.hpp"
+#include "search/state_flow.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,13 +1,13 @@
 // The search-backed check: what play never uses, the best winning score, the traps.
-#include "tools/deep_check.hpp"
+#include "analysis/deep_check.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "tools/solve.hpp"
-#include "tools/state_flow.hpp"
-#include "tools/state_space.hpp"
-#include "tools/trap_cost.hpp"
+#include "analysis/solve.hpp"
+#include "search/state_flow.hpp"
+#include "search/state_space.hpp"
+#include "analysis/trap_cost.hpp"
 #include "world/file_layout.hpp"
 
 namespace tamblewick {

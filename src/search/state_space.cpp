@@ -1,5 +1,5 @@
 // A game's rules compiled into moves on packed states, and the runner's own turn as their measure.
-#include "tools/state_space.hpp"
+#include "search/state_space.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -12,7 +12,7 @@
 #include "rules/action_rules.hpp"
 #include "rules/item_terms.hpp"
 #include "rules/words.hpp"
-#include "tools/search_game.hpp"
+#include "search/search_game.hpp"
 
 namespace tamblewick {
 

@@ -9,6 +9,7 @@
 
 #include "console/run_time_error.hpp"
 #include "gamefile/report.hpp"
+#include "source/records.hpp"
 #include "world/file_layout.hpp"
 #include "world/world.hpp"
 
@@ -18,16 +19,6 @@ namespace tamblewick {
 // unplayable in part (an unwinnable game, an exit that can never be
 // taken, a number that stops the load); warnings are what the runner does
 // without a word and the pitfalls that are easy to fall into.
-enum class Severity { warning, error };
-
-// The ids a game's source gives its records, by number; empty for a
-// record the source does not list (or a game read from its file).
-struct RecordIds {
-  std::array<std::string, ROOM_COUNT + 1> rooms;
-  std::array<std::string, ITEM_COUNT + 1> items;
-  std::array<std::string, ACTION_COUNT + 1> actions;
-};
-
 struct Finding {
   Severity severity = Severity::warning;
   int field = 0;  // the field (1 to GAME_FILE_LINES) it is about; 0 = the file as a whole
@@ -82,8 +73,5 @@ std::string load_failure_line(std::string_view file, const RunTimeError& error);
 
 // "GAME.QAV: 1 error, 2 warnings".
 std::string count_line(std::string_view file, int errors, int warnings);
-
-// The text between double quotes, as it stands.
-std::string quoted(std::string_view text);
 
 }  // namespace tamblewick

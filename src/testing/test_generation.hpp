@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/solve.hpp"
+#include "analysis/solve.hpp"
 #include "world/world.hpp"
 
 namespace tamblewick {

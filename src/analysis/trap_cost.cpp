@@ -1,5 +1,5 @@
 // What a trap costs: what can still happen before its command and never after it.
-#include "tools/trap_cost.hpp"
+#include "analysis/trap_cost.hpp"
 
 #include <algorithm>
 #include <map>
@@ -7,8 +7,8 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "tools/search_game.hpp"
-#include "tools/state_flow.hpp"
+#include "search/search_game.hpp"
+#include "search/state_flow.hpp"
 #include "world/file_layout.hpp"
 
 namespace tamblewick {

@@ -1,5 +1,5 @@
 // Test files of threads: reading them, playing a thread, judging and blessing it.
-#include "tools/test_threads.hpp"
+#include "testing/test_threads.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "driver/driver.hpp"
-#include "tools/line_diff.hpp"
+#include "testing/line_diff.hpp"
 
 namespace tamblewick {
 

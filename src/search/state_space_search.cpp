@@ -11,7 +11,7 @@
 #include <span>
 #include <thread>
 
-#include "tools/search_game.hpp"
+#include "search/search_game.hpp"
 
 namespace tamblewick {
 

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "checks/checker.hpp"
 #include "gamefile/report.hpp"
-#include "tools/checker.hpp"
-#include "tools/source_compile.hpp"
+#include "source/source_compile.hpp"
 
 namespace tamblewick {
 

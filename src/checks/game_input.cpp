@@ -1,5 +1,5 @@
 // The game a tool reads: a game file as check reads it, or its source compiled in memory.
-#include "tools/game_input.hpp"
+#include "checks/game_input.hpp"
 
 #include <algorithm>
 

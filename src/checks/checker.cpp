@@ -1,5 +1,5 @@
 // The checker: what the loader does silently and the game's pitfalls, field by field.
-#include "tools/checker.hpp"
+#include "checks/checker.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +13,7 @@
 #include "rules/action_rules.hpp"
 #include "rules/status_bar.hpp"
 #include "rules/words.hpp"
-#include "tools/source_vocabulary.hpp"
+#include "source/source_vocabulary.hpp"
 
 namespace tamblewick {
 
@@ -710,10 +710,6 @@ std::string field_label(const World& world, int field, const RecordIds* ids) {
     field_words::append_field(label, name);
   }
   return label;
-}
-
-std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
 }
 
 std::string finding_line(std::string_view file, long line, const Finding& finding,

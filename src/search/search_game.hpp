@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "tools/state_space.hpp"
+#include "search/state_space.hpp"
 
 namespace tamblewick {
 

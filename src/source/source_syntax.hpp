@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/source_compile.hpp"
+#include "source/source_compile.hpp"
 
 namespace tamblewick {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/checker.hpp"
+#include "checks/checker.hpp"
 #include "world/world.hpp"
 
 namespace tamblewick {

@@ -1,11 +1,11 @@
 // The threads that test --generate writes, chosen from the solver's searches.
-#include "tools/test_generation.hpp"
+#include "testing/test_generation.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "tools/state_space.hpp"
-#include "tools/test_threads.hpp"
+#include "search/state_space.hpp"
+#include "testing/test_threads.hpp"
 
 namespace tamblewick {
 

@@ -1,5 +1,5 @@
 // The map: the game's rooms, exits, gates and moves as a Graphviz graph.
-#include "tools/map.hpp"
+#include "checks/map.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,9 +12,9 @@
 #include <cstring>
 #include <set>
 
+#include "checks/checker.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
-#include "tools/checker.hpp"
 
 extern char** environ;
 
