@@ -267,35 +267,84 @@ namespace {
 // it went from and to.
 using TrapKind = std::tuple<CommandNumber, std::uint64_t, Number, Number>;
 
-TrapKind kind_of(const SearchGame& game, const StateSpace& space, StateIndex sealed) {
-  const PackedState from = space.state(space.parent(sealed));
-  const Successor move = play_command(game, from, space.command(sealed));
-  return {space.command(sealed), move.succeeded, room_of(game, from), room_of(game, move.next)};
+// The moves from a state that can still win to one that cannot: of each
+// kind the first state it is made from, and every state such a move enters.
+struct Sealings {
+  std::map<TrapKind, StateIndex> first;
+  std::vector<std::pair<TrapKind, StateIndex>> entered;
+};
+
+Sealings sealings_of(const StateSpace& space, unsigned threads) {
+  const SearchGame& game = *space.game;
+  std::vector<Sealings> found(workers(threads));
+  std::vector<std::vector<StateIndex>> next(found.size());
+  for_each_state(space, threads,
+                 [&](unsigned worker, StateIndex s, const PackedState& state,
+                     const std::vector<Successor>& moves) {
+                   if (!space.winnable(s)) return;
+                   space.find_moves(state, moves, next[worker]);
+                   for (std::size_t m = 0; m < moves.size(); ++m) {
+                     const StateIndex to = next[worker][m];
+                     if (moves[m].won || to == NO_STATE || space.winnable(to)) continue;
+                     const TrapKind kind{moves[m].command, moves[m].succeeded,
+                                         room_of(game, state), room_of(game, moves[m].next)};
+                     const auto [at, added] = found[worker].first.try_emplace(kind, s);
+                     if (!added) at->second = std::min(at->second, s);
+                     found[worker].entered.emplace_back(kind, to);
+                   }
+                 });
+  Sealings all;
+  for (Sealings& part : found) {
+    for (const auto& [kind, s] : part.first) {
+      const auto [at, added] = all.first.try_emplace(kind, s);
+      if (!added) at->second = std::min(at->second, s);
+    }
+    all.entered.insert(all.entered.end(), part.entered.begin(), part.entered.end());
+  }
+  return all;
 }
 
-// Numbers the traps in the order their first sealing states were found,
-// and counts every lost state into the trap its shortest way in first fell
-// into (the states come in breadth-first order, so a parent before its
-// children).
-std::vector<Trap> gather_traps(const StateSpace& space) {
+// The lost states each trap's command leads into, or reaches from there:
+// 64 traps flow at a time, a label each.
+void count_lost(const StateSpace& space, const std::map<TrapKind, std::size_t>& trap_of,
+                const Sealings& sealings, unsigned threads, std::vector<Trap>& traps) {
+  const auto nothing_blocked = [](const PackedState&, const Successor&) { return std::uint64_t{0}; };
+  for (std::size_t first = 0; first < traps.size(); first += 64) {
+    std::vector<Seed> seeds;
+    for (const auto& [kind, state] : sealings.entered) {
+      const std::size_t trap = trap_of.at(kind);
+      if (trap >= first && trap < first + 64)
+        seeds.push_back({state, std::uint64_t{1} << (trap - first)});
+    }
+    for (const std::uint64_t own : flow_labels(space, seeds, nothing_blocked, false, threads)) {
+      for (std::uint64_t bits = own; bits != 0; bits &= bits - 1)
+        ++traps[first + static_cast<std::size_t>(__builtin_ctzll(bits))].lost_states;
+    }
+  }
+}
+
+// One trap for each kind of move that loses the game, numbered in the
+// order of the states they are first made from (so by the length of the
+// way in), then by command.
+std::vector<Trap> gather_traps(const StateSpace& space, unsigned threads) {
   const SearchGame& game = *space.game;
+  const Sealings sealings = sealings_of(space, threads);
+  std::vector<std::pair<TrapKind, StateIndex>> kinds(sealings.first.begin(), sealings.first.end());
+  std::stable_sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) {
+    return std::make_pair(a.second, std::get<0>(a.first)) <
+           std::make_pair(b.second, std::get<0>(b.first));
+  });
   std::vector<Trap> traps;
   std::map<TrapKind, std::size_t> trap_of;
-  std::vector<std::uint32_t> trap_at(space.size(), NO_STATE);
-  for (StateIndex s = 0; s < space.size(); ++s) {
-    if (space.winnable(s)) continue;
-    const StateIndex parent = space.parent(s);
-    if (parent == NO_STATE) continue;  // the start itself cannot win: no trap to name
-    if (!space.winnable(parent)) {
-      trap_at[s] = trap_at[parent];
-      if (trap_at[s] != NO_STATE) ++traps[trap_at[s]].lost_states;
-      continue;
-    }
-    const auto [entry, added] = trap_of.try_emplace(kind_of(game, space, s), traps.size());
-    if (added) traps.push_back(Trap{space.command(s), parent, s, 0, space.commands_to(s), 0, {}});
-    trap_at[s] = static_cast<std::uint32_t>(entry->second);
-    ++traps[entry->second].lost_states;
+  for (const auto& [kind, before] : kinds) {
+    const CommandNumber command = std::get<0>(kind);
+    std::vector<std::string> way_in = space.commands_to(before);
+    way_in.push_back(command_text(game, command));
+    const StateIndex after = space.find(play_command(game, space.state(before), command).next);
+    trap_of.emplace(kind, traps.size());
+    traps.push_back(Trap{command, before, after, 0, std::move(way_in), 0, {}});
   }
+  count_lost(space, trap_of, sealings, threads, traps);
   return traps;
 }
 
@@ -337,7 +386,7 @@ void cost_traps(const StateSpace& space, unsigned threads, std::vector<Trap>& tr
 }  // namespace
 
 std::vector<Trap> find_traps(const StateSpace& space, unsigned threads) {
-  std::vector<Trap> traps = gather_traps(space);
+  std::vector<Trap> traps = gather_traps(space, threads);
   for (Trap& trap : traps) trap.field = trap_field(*space.game, space, trap);
   std::stable_sort(traps.begin(), traps.end(), [](const Trap& a, const Trap& b) {
     return std::make_tuple(a.way_in.size(), -static_cast<long long>(a.lost_states)) <

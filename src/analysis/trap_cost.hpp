@@ -69,25 +69,29 @@ Cost cost_between(const World& game, const Reach& was, const Reach& is, const St
 // can never be carried".
 std::string cost_words(const SearchGame& game, const StateView& after, const Cost& cost);
 
-// The one model of a trap, which every tool reports: a command that takes
-// the player from a state that can still win to one that cannot, grouped
-// by the command, the actions it made succeed and the rooms it went
-// between; the first found (so with the shortest way in) stands for all.
+// The one model of a trap, which every tool reports. A trap is a kind of
+// move from a state that can still win to one that cannot: its command,
+// the actions it makes succeed, and the rooms it goes from and to. Its way
+// in is the shortest way to a state it is made from (of equally short
+// ones, the one whose commands come first) and then its command; its lost
+// states are those its moves lead into and every state reached from them
+// (two traps may lose the same state).
 struct Trap {
   CommandNumber command = 0;
-  StateIndex before = NO_STATE;
-  StateIndex after = NO_STATE;
+  StateIndex before = NO_STATE;  // where the way in ends, before the command
+  StateIndex after = NO_STATE;   // where the command leads from there
   int field = 0;  // where the command's effect is written: an action, an exit or an item
-  std::vector<std::string> way_in;  // from the start, the sealing command last
-  std::uint64_t lost_states = 0;    // unwinnable states first reached through it
+  std::vector<std::string> way_in;  // from the start, the trap's command last
+  std::uint64_t lost_states = 0;
   Cost cost;
 };
 
 // Every trap of a space explored whole with its winnable states marked
-// (none when the start itself cannot win: no command lost the game). The
-// shortest ways in first, of equally short ones the most lost states
-// first; the cost is computed for the first TRAPS_COSTED (a trap after
-// them has an empty one). The traps' lost states are every lost state.
+// (none when the start itself cannot win: no move lost the game). The
+// shortest ways in first; of equally short ones, the most lost states
+// first, then in the order of the states they start from and of their
+// commands. The cost is computed for the first TRAPS_COSTED (a trap after
+// them has an empty one).
 inline constexpr std::size_t TRAPS_COSTED = 32;
 std::vector<Trap> find_traps(const StateSpace& space, unsigned threads);
 
