@@ -276,8 +276,8 @@ Chart chart_of(const World& world, const ExploreOptions& options) {
   const SolveResult found = solve_game(world, solve);
   if (found.space == nullptr) {
     Chart chart;
-    chart.end = found.end == SearchEnd::interrupted ? ExploreEnd::interrupted
-                                                    : ExploreEnd::state_limit;
+    chart.end =
+        found.end == SearchEnd::interrupted ? ExploreEnd::interrupted : ExploreEnd::state_limit;
     return chart;
   }
   return chart_of(*found.space, found.win, options.threads);

@@ -98,8 +98,8 @@ void split(const Engine& engine, std::vector<typename Engine::Set>& parts,
 // the rooms it goes from and to and the actions it makes succeed.
 template <StateSets Engine>
 std::vector<typename Engine::Set> kinds_of(const Engine& engine, CommandNumber command,
-                                          const typename Engine::Set& sealing,
-                                          const typename Engine::Set& entered) {
+                                           const typename Engine::Set& sealing,
+                                           const typename Engine::Set& entered) {
   std::vector<typename Engine::Set> parts{sealing};
   for (Number room = 1; room <= ROOM_COUNT; ++room) {
     split(engine, parts, engine.in_room(room));
@@ -126,8 +126,11 @@ std::vector<TrapSet<Engine>> trap_sets(const Engine& engine, const typename Engi
     if (engine.is_empty(entered)) continue;
     const auto sealing = engine.intersect(winnable, engine.predecessors(entered, command));
     for (const auto& part : set_analysis::kinds_of(engine, command, sealing, entered)) {
-      TrapSet<Engine> trap{command, part, engine.intersect(engine.successors(part, command), lost),
-                           engine.path_to(part), {}};
+      TrapSet<Engine> trap{command,
+                           part,
+                           engine.intersect(engine.successors(part, command), lost),
+                           engine.path_to(part),
+                           {}};
       trap.way_in.push_back(command);
       trap.lost_states = engine.count(closure(engine, trap.entered));
       traps.push_back(std::move(trap));
@@ -208,8 +211,8 @@ void reach_exits(const Engine& engine, const typename Engine::Set& set, Reach& r
   const SearchGame& game = *engine.rules();
   const std::vector<std::string>& typed = tamblewick::commands(game);
   for (std::size_t c = 0; c < typed.size(); ++c) {
-    const int direction = typed[c].size() == 1 ? direction_with_letter(typed[c][0])
-                                               : direction_with_word(typed[c]);
+    const int direction =
+        typed[c].size() == 1 ? direction_with_letter(typed[c][0]) : direction_with_word(typed[c]);
     if (direction == 0) continue;
     for (Number room = 1; room <= ROOM_COUNT; ++room) {
       const Number to = game_of(game).rooms[room].exit[direction];
@@ -228,7 +231,8 @@ Reach reach_of(const Engine& engine, const typename Engine::Set& set) {
   Reach reach;
   reach.states = engine.count(set).low();
   for (Number room = 1; room <= ROOM_COUNT; ++room)
-    reach.rooms[static_cast<std::size_t>(room)] = set_analysis::meets(engine, set, engine.in_room(room));
+    reach.rooms[static_cast<std::size_t>(room)] =
+        set_analysis::meets(engine, set, engine.in_room(room));
   set_analysis::reach_items(engine, set, reach);
   set_analysis::reach_actions(engine, set, reach);
   set_analysis::reach_exits(engine, set, reach);

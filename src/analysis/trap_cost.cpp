@@ -286,8 +286,8 @@ Sealings sealings_of(const StateSpace& space, unsigned threads) {
                    for (std::size_t m = 0; m < moves.size(); ++m) {
                      const StateIndex to = next[worker][m];
                      if (moves[m].won || to == NO_STATE || space.winnable(to)) continue;
-                     const TrapKind kind{moves[m].command, moves[m].succeeded,
-                                         room_of(game, state), room_of(game, moves[m].next)};
+                     const TrapKind kind{moves[m].command, moves[m].succeeded, room_of(game, state),
+                                         room_of(game, moves[m].next)};
                      const auto [at, added] = found[worker].first.try_emplace(kind, s);
                      if (!added) at->second = std::min(at->second, s);
                      found[worker].entered.emplace_back(kind, to);
@@ -308,7 +308,9 @@ Sealings sealings_of(const StateSpace& space, unsigned threads) {
 // 64 traps flow at a time, a label each.
 void count_lost(const StateSpace& space, const std::map<TrapKind, std::size_t>& trap_of,
                 const Sealings& sealings, unsigned threads, std::vector<Trap>& traps) {
-  const auto nothing_blocked = [](const PackedState&, const Successor&) { return std::uint64_t{0}; };
+  const auto nothing_blocked = [](const PackedState&, const Successor&) {
+    return std::uint64_t{0};
+  };
   for (std::size_t first = 0; first < traps.size(); first += 64) {
     std::vector<Seed> seeds;
     for (const auto& [kind, state] : sealings.entered) {

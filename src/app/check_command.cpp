@@ -3,11 +3,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/commands.hpp"
-#include "gamefile/report.hpp"
-#include "checks/checker.hpp"
 #include "analysis/deep_check.hpp"
+#include "app/commands.hpp"
+#include "checks/checker.hpp"
 #include "checks/game_input.hpp"
+#include "gamefile/report.hpp"
 
 namespace tamblewick {
 

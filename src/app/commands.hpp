@@ -1,9 +1,13 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <string>
 
 namespace tamblewick {
+
+struct GameInput;
+struct World;
 
 // The program's command line: play by default, and a subcommand for each
 // of the authors' tools. Each add_… function declares its subcommand on
@@ -61,6 +65,27 @@ void add_chart_command(CLI::App& app, int& exit_code);
 // state the game can reach.
 void add_solve_command(CLI::App& app, int& exit_code);
 
+// What the searching tools share: the dead ends of a search that sought
+// them, said on standard error (how many states are lost, in how many
+// traps, and each trap at the place of what sealed it), and the exit code
+// of a search's end.
+struct SolveResult;
+struct SearchLimits;
+void report_dead_ends(const SolveResult& result, const GameInput& input);
+int exit_code_of(const SolveResult& result);
+// How the search ended, in words: "won in 23 commands, score 37 out of 45".
+std::string verdict(const SolveResult& result, bool dead_ends, bool full_score);
+// Runs the search with Ctrl-C asking it to stop (through `limits`) and, at
+// a terminal, a progress line for the game called `name`.
+void run_interruptible(const std::string& name, SearchLimits& limits,
+                       const std::function<void()>& search);
+
+// `prove GAME [-o DIR] [--threads N] [--max-states N]`: one exploration of
+// every state, every analysis: the shortest and full-score walkthroughs,
+// the traps, the deep check's findings, the chart and generated threads,
+// reported and, with -o, written into DIR.
+void add_prove_command(CLI::App& app, int& exit_code);
+
 // `test [GAME] FILE.tests... [--bless [THREAD...]] [--junit FILE]` and
 // `test --generate GAME [-o FILE.tests]`: walkthrough tests of a game.
 void add_test_command(CLI::App& app, int& exit_code);
@@ -68,7 +93,6 @@ void add_test_command(CLI::App& app, int& exit_code);
 // `new GAME.toml`: a starter game's source, never over an existing file.
 void add_new_command(CLI::App& app, int& exit_code);
 
-struct World;
 // Loads a game for one of the authors' tools: a game file, or its source
 // (.toml) compiled in memory (tools/game_input.hpp). A file the loader
 // rejects is reported on stderr as `check` reports it ("GAME: Runtime error
@@ -77,7 +101,6 @@ struct World;
 int load_for_tool(const std::string& path, World& world);
 // The same, keeping what was read: the game, and where each of its fields
 // stands in the file or the source, to place a tool's findings.
-struct GameInput;
 int load_for_tool(const std::string& path, GameInput& input);
 
 // The exit codes every command shares (each tool adds its own below 2 and

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <memory>
 
+#include "analysis/solve.hpp"
 #include "app/commands.hpp"
+#include "checks/game_input.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
-#include "checks/game_input.hpp"
-#include "analysis/solve.hpp"
 
 namespace tamblewick {
 
@@ -48,7 +48,9 @@ void show_progress(void* context, const SearchProgress& progress) {
   line.shown = true;
 }
 
-std::string verdict(const SolveResult& result, const SolveArguments& arguments) {
+}  // namespace
+
+std::string verdict(const SolveResult& result, bool dead_ends, bool full_score) {
   const std::string score =
       "score " + std::to_string(result.score) + " out of " + std::to_string(result.max_score);
   const std::string commands = std::to_string(result.walkthrough.size()) + " commands";
@@ -63,13 +65,13 @@ std::string verdict(const SolveResult& result, const SolveArguments& arguments) 
                ", in " + commands;
       return "cannot be won: all " + states + " that can be reached were searched";
     case SearchEnd::state_limit:
-      if (arguments.dead_ends && !result.walkthrough.empty())
+      if (dead_ends && !result.walkthrough.empty())
         return "stopped at the limit of " + states + " (--max-states), " +
                std::to_string(result.depth) + " commands deep, before every state was searched; " +
                "won in " + commands + ", " + score;
       return "stopped at the limit of " + states + " (--max-states), " +
              std::to_string(result.depth) + " commands deep, without " +
-             (arguments.full_score ? "a win with the full score" : "a win");
+             (full_score ? "a win with the full score" : "a win");
     case SearchEnd::interrupted:
       return "interrupted after " + states + ", " + std::to_string(result.depth) +
              " commands deep, " +
@@ -78,33 +80,22 @@ std::string verdict(const SolveResult& result, const SolveArguments& arguments) 
   return {};
 }
 
-// The dead ends: how many states are lost, in how many traps, and each
-// trap with what it cost at the place of what sealed it.
-void report_dead_ends(const SolveResult& result, const GameInput& input) {
-  const std::string game = shown_name(input.path) + ": ";
-  if (!result.dead_ends_found) {
-    write_line(stderr, game + "dead ends not sought: the search did not cover every state");
-    return;
+void run_interruptible(const std::string& name, SearchLimits& limits,
+                       const std::function<void()>& search) {
+  interrupted.store(false);
+  limits.interrupted = &interrupted;
+  ProgressLine progress{&name};
+  if (::isatty(STDERR_FILENO) == 1) {
+    limits.progress = show_progress;
+    limits.progress_context = &progress;
   }
-  if (result.lost_states == 0) {
-    write_line(stderr, game + "no dead ends: the game can be won from every state it reaches");
-    return;
-  }
-  if (result.traps.empty()) {
-    write_line(stderr, game + "no win can be reached from the start: all " +
-                           counted(result.lost_states, "state") + " are lost");
-    return;
-  }
-  write_line(stderr, game + grouped_number(result.lost_states) + " of " +
-                         grouped_number(result.space->size()) + " states can no longer win, in " +
-                         counted(result.traps.size(), "trap"));
-  for (std::size_t n = 0; n < result.traps.size() && n < TRAPS_SHOWN; ++n) {
-    const Finding finding = trap_finding(*result.space->game, *result.space, result.traps[n]);
-    const PlacedFinding placed = placed_finding(input, finding);
-    write_line(stderr, message_line(placed.place, MessageKind::warning, placed.what));
-  }
-  if (result.traps.size() > TRAPS_SHOWN)
-    write_line(stderr, game + "... and " + counted(result.traps.size() - TRAPS_SHOWN, "more trap"));
+  struct sigaction action {
+  }, before{};
+  action.sa_handler = on_interrupt;
+  ::sigaction(SIGINT, &action, &before);
+  search();
+  ::sigaction(SIGINT, &before, nullptr);
+  if (progress.shown) std::fputs("\r\033[K", stderr);
 }
 
 int exit_code_of(const SolveResult& result) {
@@ -120,6 +111,8 @@ int exit_code_of(const SolveResult& result) {
   }
   return EXIT_INTERRUPTED;
 }
+
+namespace {
 
 // The walkthrough to its output: standard output, or a file replaced only
 // by a complete walkthrough, so a search that ends without one (or is
@@ -151,34 +144,51 @@ int solve_game_file(const SolveArguments& arguments) {
   options.full_score = arguments.full_score;
   options.dead_ends = arguments.dead_ends;
   options.limits = arguments.limits;
-  options.limits.interrupted = &interrupted;
-  ProgressLine progress{&name};
-  if (::isatty(STDERR_FILENO) == 1) {
-    options.limits.progress = show_progress;
-    options.limits.progress_context = &progress;
-  }
-  struct sigaction action {
-  }, before{};
-  action.sa_handler = on_interrupt;
-  ::sigaction(SIGINT, &action, &before);
-  const SolveResult result = solve_game(world, options);
-  ::sigaction(SIGINT, &before, nullptr);
-  if (progress.shown) std::fputs("\r\033[K", stderr);
+  SolveResult result;
+  run_interruptible(name, options.limits, [&] { result = solve_game(world, options); });
 
   const int written = write_walkthrough(result, arguments);
-  if (options.dead_ends && result.end != SearchEnd::interrupted)
-    report_dead_ends(result, input);
+  if (options.dead_ends && result.end != SearchEnd::interrupted) report_dead_ends(result, input);
   const double per_second =
       result.seconds > 0 ? static_cast<double>(result.transitions) / result.seconds : 0;
   char figures[96];
   std::snprintf(figures, sizeof figures, "%.2f s, %.0f transitions/s", result.seconds, per_second);
-  write_line(stderr, name + ": " + verdict(result, arguments) + "; " +
-                         std::to_string(result.states) + " states, " +
+  write_line(stderr, name + ": " + verdict(result, arguments.dead_ends, arguments.full_score) +
+                         "; " + std::to_string(result.states) + " states, " +
                          std::to_string(result.transitions) + " transitions, " + figures);
   return written != 0 ? written : exit_code_of(result);
 }
 
 }  // namespace
+
+// The dead ends: how many states are lost, in how many traps, and each
+// trap with what it cost at the place of what sealed it.
+void report_dead_ends(const SolveResult& result, const GameInput& input) {
+  const std::string game = shown_name(input.path) + ": ";
+  if (!result.dead_ends_found) {
+    write_line(stderr, game + "dead ends not sought: the search did not cover every state");
+    return;
+  }
+  if (result.lost_states == 0) {
+    write_line(stderr, game + "no dead ends: the game can be won from every state it reaches");
+    return;
+  }
+  if (result.traps.empty()) {
+    write_line(stderr, game + "no win can be reached from the start: all " +
+                           counted(result.lost_states, "state") + " are lost");
+    return;
+  }
+  write_line(stderr, game + grouped_number(result.lost_states) + " of " +
+                         grouped_number(result.space->size()) + " states can no longer win, in " +
+                         counted(result.traps.size(), "trap"));
+  for (std::size_t n = 0; n < result.traps.size() && n < TRAPS_SHOWN; ++n) {
+    const Finding finding = trap_finding(*result.space->game, *result.space, result.traps[n]);
+    const PlacedFinding placed = placed_finding(input, finding);
+    write_line(stderr, message_line(placed.place, MessageKind::warning, placed.what));
+  }
+  if (result.traps.size() > TRAPS_SHOWN)
+    write_line(stderr, game + "... and " + counted(result.traps.size() - TRAPS_SHOWN, "more trap"));
+}
 
 void add_solve_command(CLI::App& app, int& exit_code) {
   auto* solve = app.add_subcommand(
@@ -193,7 +203,9 @@ void add_solve_command(CLI::App& app, int& exit_code) {
                   "the shortest walkthrough that wins with the maximum score");
   solve->add_flag("--dead-ends", arguments->dead_ends,
                   "search every state and report where the game can no longer be won");
-  solve->add_option("--threads", arguments->limits.threads, "threads to search with (default: every core)")
+  solve
+      ->add_option("--threads", arguments->limits.threads,
+                   "threads to search with (default: every core)")
       ->check(CLI::Range(1u, 1024u));
   solve
       ->add_option("--max-states", arguments->limits.max_states,

@@ -15,9 +15,9 @@
 
 #include "app/commands.hpp"
 #include "app/installed_games.hpp"
+#include "checks/checker.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
-#include "checks/checker.hpp"
 #include "testing/test_generation.hpp"
 #include "testing/test_threads.hpp"
 
@@ -314,27 +314,10 @@ int test_files(const TestArguments& arguments) {
 
 // --- Generating --------------------------------------------------------------
 
-std::string generated_file(const World& game, const std::string& game_line,
-                           const GeneratedThreads& generated) {
-  std::string text =
-      "# Threads written by tamblewick test --generate from the solver's searches.\n"
-      "# Read them through once; from then on run tamblewick test after every change,\n"
-      "# and tamblewick test --bless NAME when a change is meant.\n";
-  for (const std::string& note : generated.notes) text += "# " + note + "\n";
-  text += "game " + game_line + "\n";
-  for (const GeneratedThread& thread : generated.threads) {
-    text += "\n";
-    for (const std::string& line :
-         new_thread_lines(thread.name, thread.comments, play_thread(game, thread.keys)))
-      text += line + "\n";
-  }
-  return text;
-}
-
 int generate_file(const TestArguments& arguments) {
   if (arguments.paths.size() != 1 || is_test_file(arguments.paths[0])) {
-    say("tamblewick test: error: --generate takes one game: tamblewick test --generate GAME -o "
-        "FILE.tests");
+    report({}, MessageKind::error,
+           "--generate takes one game: tamblewick test --generate GAME -o FILE.tests");
     return EXIT_FILE_PROBLEM;
   }
   const std::string& game_path = arguments.paths[0];
@@ -342,36 +325,26 @@ int generate_file(const TestArguments& arguments) {
   if (!output.empty()) {
     std::error_code error;
     if (!is_test_file(output)) {
-      say(shown_name(output) + ": error: a test file's name ends in .tests");
+      report_error(output, "a test file's name ends in .tests");
       return EXIT_FILE_PROBLEM;
     }
     if (std::filesystem::exists(output, error)) {
-      say(shown_name(output) +
-          ": error: exists already: --generate writes a new test file and never replaces one");
+      report_error(output,
+                   "exists already: --generate writes a new test file and never replaces one");
       return EXIT_FILE_PROBLEM;
     }
   }
   auto game = std::make_unique<World>();
   if (load_for_tool(game_path, *game) != 0) return EXIT_FILE_PROBLEM;
   const GeneratedThreads generated = generate_threads(*game, SearchLimits{});
-  namespace fs = std::filesystem;
-  const fs::path folder = output.empty() ? fs::current_path() : fs::absolute(output).parent_path();
-  const std::string game_line = fs::absolute(game_path).lexically_relative(folder).string();
-  const std::string text = generated_file(*game, game_line, generated);
+  const std::string text = generated_file_text(*game, game_line_for(game_path, output), generated);
   if (output.empty()) {
     std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0) {
-      say("tamblewick test: error: cannot write standard output: " +
-          std::string(std::strerror(errno)));
-      return EXIT_FILE_PROBLEM;
-    }
-  } else if (!write_file(output, text, "the threads")) {
-    return EXIT_FILE_PROBLEM;
-  } else {
-    std::fprintf(stderr, "%s: %zu thread%s for %s\n", shown_name(output).c_str(),
-                 generated.threads.size(), generated.threads.size() == 1 ? "" : "s",
-                 shown_name(game_path).c_str());
+    return finish_standard_output() ? 0 : EXIT_FILE_PROBLEM;
   }
+  if (!write_file(output, text, "the threads")) return EXIT_FILE_PROBLEM;
+  report_note(output,
+              counted(generated.threads.size(), "thread") + " for " + shown_name(game_path));
   return 0;
 }
 

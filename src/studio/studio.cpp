@@ -6,25 +6,25 @@
 #include <cstdio>
 #include <exception>
 
+#include "analysis/chart.hpp"
+#include "analysis/deep_check.hpp"
+#include "analysis/solve.hpp"
+#include "analysis/trap_cost.hpp"
+#include "checks/checker.hpp"
+#include "checks/game_input.hpp"
+#include "checks/map.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "driver/driver.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
-#include "analysis/chart.hpp"
-#include "checks/checker.hpp"
-#include "analysis/deep_check.hpp"
-#include "checks/game_input.hpp"
-#include "checks/map.hpp"
 #include "search/search_game.hpp"
-#include "analysis/solve.hpp"
+#include "search/state_space.hpp"
 #include "source/source_compile.hpp"
 #include "source/source_decompile.hpp"
-#include "search/state_space.hpp"
 #include "testing/test_generation.hpp"
 #include "testing/test_threads.hpp"
-#include "analysis/trap_cost.hpp"
 
 namespace tamblewick {
 
