@@ -108,6 +108,11 @@ GeneratedThreads generate_threads(const World& game, const SolveOptions& search)
   GeneratedThreads generated;
   SolveOptions options = search;
   const SolveResult shortest = solve_game(game, options);
+  if (shortest.end == SearchEnd::state_limit) {
+    generated.stopped_at_limit = true;
+    generated.states = shortest.states;
+    return generated;
+  }
   if (shortest.end == SearchEnd::won) {
     generated.threads.push_back({"shortest win",
                                  {"the shortest win: " + score_of(shortest)},
@@ -128,6 +133,9 @@ GeneratedThreads generate_threads(const World& game, const SolveOptions& search)
   options.full_score = false;
   options.dead_ends = true;
   const SolveResult dead_ends = solve_game(game, options);
+  if (dead_ends.end == SearchEnd::state_limit)
+    generated.notes.push_back("the search for traps stopped at its limit of " +
+                              std::to_string(dead_ends.states) + " states: some may be left out");
   for (std::size_t n = 0; n < dead_ends.traps.size(); ++n) {
     const Trap& trap = dead_ends.traps[n];
     const std::string after = trap.command.empty() ? "" : "after '" + shown(trap.command) + "' ";

@@ -59,7 +59,7 @@ const OutputCase OUTPUT_CASES[] = {
      "echo old >w.keys; \"$T\" solve \"$DEMO\" --max-states 2 -o w.keys", 3, "--max-states",
      "[ \"$(cat w.keys)\" = old ] && echo ok"},
     {"solve that wins replaces the walkthrough",
-     "echo old >w.keys; \"$T\" solve GAME.QAV -o w.keys", 0, "won in 1 commands",
+     "echo old >w.keys; \"$T\" solve GAME.QAV -o w.keys", 0, "won in 1 command,",
      "grep -q '^win' w.keys && echo ok"},
     {"solve that is interrupted keeps the old walkthrough",
      "echo old >w.keys; \"$T\" solve --threads 1 BIG.QAV -o w.keys & pid=$!; "

@@ -51,7 +51,7 @@ TEST(TestCommand, BlessesThenPassesAndFailsWithTheThreadsLineAndDiff) {
   EXPECT_NE(unblessed.out.find("\n0 passed, 2 failed\n"), std::string::npos);
 
   ::umask(022);
-  const auto bless = folder.test({"bell.tests", "--bless", "ring"});
+  const auto bless = folder.test({"bell.tests", "--bless", "--thread", "ring"});
   EXPECT_EQ(bless.exit_code, 1) << bless.err;  // "quiet" is still not blessed
   EXPECT_NE(bless.out.find("bell.tests: blessed 1 thread\n"), std::string::npos) << bless.out;
   struct stat status {};
@@ -59,8 +59,8 @@ TEST(TestCommand, BlessesThenPassesAndFailsWithTheThreadsLineAndDiff) {
   EXPECT_EQ(status.st_mode & 0777, 0644u);
   EXPECT_NE(read(file).find("> ring bell\n|\n| Dong.\n"), std::string::npos) << read(file);
 
-  // Names after --bless that are test files are taken as files.
-  ASSERT_EQ(folder.test({"--bless", "quiet", "bell.tests"}).exit_code, 0);
+  // --thread names the threads to bless; the test file may come after it.
+  ASSERT_EQ(folder.test({"--bless", "--thread", "quiet", "bell.tests"}).exit_code, 0);
   const auto passes = folder.test({"BELL.QAV", "bell.tests", "--junit", "results.xml"});
   EXPECT_EQ(passes.exit_code, 0) << passes.out;
   EXPECT_EQ(passes.out, "2 passed, 0 failed\n");
@@ -117,7 +117,7 @@ TEST(TestCommand, BadInputIsAClearErrorAtItsLineAndLosesNothing) {
       {"two games", "thread t\n", {"BELL.QAV", "OTHER.QAV"}, 2, "two games given"},
       {"no such thread to bless",
        "thread t\n",
-       {"bell.tests", "--bless", "x"},
+       {"bell.tests", "--bless", "--thread", "x"},
        2,
        "no thread is named \"x\""},
   };
