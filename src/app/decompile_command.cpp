@@ -26,7 +26,7 @@ int decompile_file(const DecompileOptions& options) {
   if (const int error = load_for_tool(options.game, *world); error != 0) return error;
   const std::string source = decompile_game(*world, options.game);
   if (options.output.empty()) {
-    std::fwrite(source.data(), 1, source.size(), stdout);
+    write_standard_output(source);
     return finish_standard_output() ? 0 : EXIT_CANNOT_WRITE;
   }
   if (const int error = replace_file(options.output, source); error != 0) {

@@ -145,7 +145,7 @@ int exit_code_of(const SolveResult& result) {
 int write_walkthrough(const SolveResult& result, const SolveArguments& arguments) {
   const std::string keys = walkthrough_keys(result.walkthrough);
   if (arguments.output.empty()) {
-    if (!result.walkthrough.empty()) std::fwrite(keys.data(), 1, keys.size(), stdout);
+    if (!result.walkthrough.empty()) write_standard_output(keys);
     return finish_standard_output() ? 0 : EXIT_CANNOT_WRITE;
   }
   if (result.walkthrough.empty() || result.end == SearchEnd::interrupted) return 0;

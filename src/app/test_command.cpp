@@ -395,7 +395,7 @@ int generate_file(const TestArguments& arguments) {
   const std::string game_line = fs::absolute(game_path).lexically_relative(folder).string();
   const std::string text = generated_file(*game, game_line, generated);
   if (output.empty()) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    write_standard_output(text);
     if (!finish_standard_output()) return EXIT_FILE_PROBLEM;
   } else if (!write_file(output, text, "the threads")) {
     return EXIT_FILE_PROBLEM;
