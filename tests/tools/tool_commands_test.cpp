@@ -96,6 +96,28 @@ TEST(CompileCommand, ErrorsWriteNothingAndKeepTheOldFile) {
   EXPECT_EQ(read(old_game).substr(0, 6), "Hall\r\n");
 }
 
+// The checker finds a command before its alt_command; written the other way
+// round on one line, they are listed as they stand, by column.
+TEST(CompileCommand, ListsSeveralFindingsOnOneLineByColumn) {
+  testing::TempDir dir;
+  dir.write("one.toml",
+            "actions = [ { id = \"w\", slot = 40, room = \"any\", once = true, alt_command = "
+            "\"Ring\", command = \"Win\" } ]\n"
+            "rooms = [ { id = \"a\", description = \"D.\", name = \"A\" } ]\n"
+            "[game]\nintro = \"x.\"\nending = \"y.\"\ncannot_take = \"a\"\n"
+            "cannot_examine = \"b\"\nnot_understood = \"c\"\n");
+  for (const char* tool : {"compile", "check"}) {
+    const auto result = run_program({tool, "one.toml"}, "", dir.path);
+    const std::string all = result.out + result.err;
+    const std::size_t alt = all.find("one.toml:1:77: warning: action \"w\", alt_command:");
+    const std::size_t command = all.find("one.toml:1:95: warning: action \"w\", command:");
+    ASSERT_NE(alt, std::string::npos) << tool << "\n" << all;
+    ASSERT_NE(command, std::string::npos) << tool << "\n" << all;
+    EXPECT_LT(alt, command) << tool << "\n" << all;
+    EXPECT_NE(all.find("0 errors, 2 warnings"), std::string::npos) << all;
+  }
+}
+
 TEST(CompileCommand, RefusesBadFilesClearly) {
   testing::TempDir dir;
   const auto source = dir.write("g.toml", SOURCE);
