@@ -107,6 +107,17 @@ const OutputCase OUTPUT_CASES[] = {
      2, "tr: error: the transcript cannot be the file of keys to replay\n",
      "[ \"$(cat k.keys)\" = \"$(printf 'look\\r')\" ] && echo ok"},
 
+    // A game file is read no further than a game can hold.
+    {"a sparse game file of 64 GiB in the list of games",
+     "truncate -s 64G HUGE.QAV; timeout 20 \"$T\" --list-games >out", 0, "",
+     "grep -q '^  huge .*larger than a game file can be (16 MiB)' out && echo ok"},
+    {"a sparse game file of 64 GiB checked",
+     "truncate -s 64G HUGE.QAV; timeout 20 \"$T\" check HUGE.QAV", 27,
+     "HUGE.QAV: error: larger than a game file can be (16 MiB): read no further"},
+    {"a sparse game file of 64 GiB played",
+     "truncate -s 64G HUGE.QAV; timeout 20 \"$T\" HUGE.QAV </dev/null", 27,
+     "HUGE.QAV: error: larger than a game file can be (16 MiB): read no further"},
+
     // An output is replaced only by a complete one.
     {"solve that finds no win keeps the old walkthrough",
      "echo old >w.keys; \"$T\" solve UNWON.QAV -o w.keys", 1, "cannot be won",
