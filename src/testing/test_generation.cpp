@@ -31,7 +31,8 @@ std::string done_list(const World& game, const std::vector<bool>& done) {
 }
 
 std::string score_of(const SolveResult& result) {
-  return std::to_string(result.walkthrough.size()) + " commands, score " +
+  const std::size_t commands = result.walkthrough.size();
+  return std::to_string(commands) + (commands == 1 ? " command" : " commands") + ", score " +
          std::to_string(result.score) + " out of " + std::to_string(result.max_score);
 }
 

@@ -240,6 +240,9 @@ const CommandCase COMMAND_CASES[] = {
      "\"$T\" test --generate \"$DEMO\" --max-states 1000 -o d.tests", 3,
      "DEMO.QAV: error: no threads: the search stopped at the limit of 1000 states",
      "! [ -e d.tests ] && ! grep -q 'cannot be won' out && echo ok"},
+    {"generate says one command and one thread in the singular",
+     "\"$T\" test --generate BELL.QAV -o one.tests", 0, "one.tests: 1 thread for BELL.QAV\n",
+     "grep -q '^# the shortest win: 1 command, score' one.tests && echo ok"},
     {"generate of a source with errors", "printf '[game\\n' >e.toml; \"$T\" test --generate e.toml",
      1, "e.toml:1:"},
 
