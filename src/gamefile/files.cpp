@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 
 #include "console/stop_request.hpp"
@@ -172,8 +173,9 @@ struct RegisteredInput {
   struct stat status {};
   bool exists = false;
 };
-std::vector<RegisteredInput>& run_inputs() {
-  static std::vector<RegisteredInput> inputs;
+// A deque: what run_inputs_at points to stays where it is as inputs are added.
+std::deque<RegisteredInput>& run_inputs() {
+  static std::deque<RegisteredInput> inputs;
   return inputs;
 }
 
@@ -183,6 +185,8 @@ void add_run_input(std::string_view path, std::string_view what) {
   if (path.empty()) return;
   RegisteredInput input{{std::string(path), std::string(what)}, place_of(path), {}, false};
   input.exists = stat_path(path, input.status);
+  // A terminal or a pipe read from loses nothing when written to.
+  if (input.exists && !S_ISREG(input.status.st_mode)) return;
   run_inputs().push_back(std::move(input));
 }
 

@@ -74,7 +74,9 @@ bool run_output_refused(int fd);
 // replay), each with what it is to the run ("the game file"): no output of
 // the run may be one of them. An output is one when its name leads to the
 // same place once symbolic links are followed (a file not yet there too),
-// or names the same device and inode (a hard link). Every command asks
+// or names the same device and inode (a hard link). Only plain files, and
+// names of none yet, are inputs: a terminal, a device or a pipe read from
+// loses nothing when it is written to. Every command asks
 // run_input_at of each output before it does its work (test --bless alone
 // writes onto its inputs, the test files, as it is asked to).
 struct RunInput {
