@@ -189,9 +189,20 @@ std::string why_not_blessed(const std::string& path) {
   return {};
 }
 
+// Why the tool would refuse a test file of this text, or empty: a file is
+// read back before it is written, so that none is written that test then
+// refuses (too large, a line too long, a game's name no line can hold).
+std::string refused_as_test_file(const std::string& path, const std::string& text) {
+  const ParsedTestFile reread = parse_test_file(path, text);
+  if (!reread.error) return {};
+  const int line = reread.error->line;
+  return "the file would then be refused" +
+         (line > 0 ? " at its line " + std::to_string(line) : std::string()) + " (" +
+         reread.error->message + "); nothing written";
+}
+
 // Rewrites the file with its blessed threads; true when written (or when
-// nothing was to be). What the file would become is read back first: a file
-// the tool would then refuse (too large, a line too long) is never written.
+// nothing was to be).
 bool write_blessed(Run& run, const TestFile& file, const std::vector<BlessedThread>& blessed) {
   if (blessed.empty()) return true;
   if (const std::string why = why_not_blessed(file.path); !why.empty()) {
@@ -199,12 +210,8 @@ bool write_blessed(Run& run, const TestFile& file, const std::vector<BlessedThre
     return false;
   }
   const std::string text = file_text_with(file, blessed);
-  if (const ParsedTestFile reread = parse_test_file(file.path, text); reread.error) {
-    const int line = reread.error->line;
-    file_problem(run, file.path, 0,
-                 "cannot bless: the file would then be refused" +
-                     (line > 0 ? " at its line " + std::to_string(line) : std::string()) + " (" +
-                     reread.error->message + "); nothing written");
+  if (const std::string why = refused_as_test_file(file.path, text); !why.empty()) {
+    file_problem(run, file.path, 0, "cannot bless: " + why);
     return false;
   }
   if (!write_file(file.path, text, "the blessed threads")) {
@@ -395,6 +402,10 @@ int generate_file(const TestArguments& arguments) {
   const fs::path folder = output.empty() ? fs::current_path() : fs::absolute(output).parent_path();
   const std::string game_line = fs::absolute(game_path).lexically_relative(folder).string();
   const std::string text = generated_file(*game, game_line, generated);
+  if (const std::string why = refused_as_test_file(output, text); !why.empty()) {
+    report_error(output.empty() ? "standard output" : output, "no threads written: " + why);
+    return EXIT_FILE_PROBLEM;
+  }
   if (output.empty()) {
     write_standard_output(text);
     if (!finish_standard_output()) return EXIT_FILE_PROBLEM;

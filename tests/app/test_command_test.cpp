@@ -243,6 +243,10 @@ const CommandCase COMMAND_CASES[] = {
     {"generate says one command and one thread in the singular",
      "\"$T\" test --generate BELL.QAV -o one.tests", 0, "one.tests: 1 thread for BELL.QAV\n",
      "grep -q '^# the shortest win: 1 command, score' one.tests && echo ok"},
+    {"generate for a game whose name no game line can hold",
+     "f=\"$(printf 'a\\nb.QAV')\"; cp BELL.QAV \"$f\"; \"$T\" test --generate \"$f\" -o n.tests", 2,
+     "n.tests: error: no threads written: the file would then be refused at its line 5",
+     "! [ -e n.tests ] && echo ok"},
     {"generate of a source with errors", "printf '[game\\n' >e.toml; \"$T\" test --generate e.toml",
      1, "e.toml:1:"},
 
