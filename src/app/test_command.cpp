@@ -327,6 +327,13 @@ int test_files(const TestArguments& arguments) {
   if (files.empty()) {
     files.push_back(std::filesystem::path(game).replace_extension(TEST_FILE_EXTENSION).string());
   }
+  // `--bless NAME`, as a thread was once named, names no game file.
+  std::error_code ignored;
+  if (arguments.blessing && !game.empty() && !std::filesystem::path(game).has_extension() &&
+      !std::filesystem::exists(game, ignored)) {
+    report_error(game, "no such game; a thread to bless is named with --thread " + game);
+    return EXIT_FILE_PROBLEM;
+  }
   Run run{arguments, 0, 0, false, {}, {}, {}};
   if (!game.empty()) add_game_input(game);
   files = distinct_test_files(run, files);

@@ -264,6 +264,8 @@ const CommandCase COMMAND_CASES[] = {
      2, "f.tests: error: cannot bless: not a regular file"},
     {"bless takes the game for a game, never a thread", "\"$T\" test --bless BELL.QAV bell.tests",
      0, "bell.tests: blessed 1 thread\n", "grep -q '^= won' bell.tests && echo ok"},
+    {"bless followed by a thread's name", "\"$T\" test bell.tests --bless t", 2,
+     "t: error: no such game; a thread to bless is named with --thread t\n", TESTS_UNCHANGED},
     {"a thread named without bless", "\"$T\" test bell.tests --thread t", 2,
      "--thread requires --bless", TESTS_UNCHANGED},
 
