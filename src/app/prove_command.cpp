@@ -67,8 +67,7 @@ int write_proof_files(const ProveArguments& arguments, const std::vector<ProofFi
   }
   for (const ProofFile& file : files) {
     const std::string path = (std::filesystem::path(arguments.folder) / file.name).string();
-    if (const int refused = refuse_output_over_game(arguments.game, path); refused != 0)
-      return refused;
+    if (const int refused = refuse_output_over_input(path, "-o"); refused != 0) return refused;
     if (const int failed = replace_file(path, file.content); failed != 0) {
       report_error(path, cannot("write", failed));
       return EXIT_CANNOT_WRITE;
@@ -95,6 +94,7 @@ std::vector<ProofFile> proof_files(const ProveArguments& arguments, const World&
 }
 
 int prove_game_file(ProveArguments arguments) {
+  add_game_input(arguments.game);
   GameInput input;
   if (const int error = load_for_tool(arguments.game, input); error != 0) return error;
   const World& world = *input.checked.world;

@@ -53,8 +53,9 @@ void show_progress(void* context, const SearchProgress& progress) {
 std::string verdict(const SolveResult& result, bool dead_ends, bool full_score) {
   const std::string score =
       "score " + std::to_string(result.score) + " out of " + std::to_string(result.max_score);
-  const std::string commands = std::to_string(result.walkthrough.size()) + " commands";
-  const std::string states = std::to_string(result.states) + " states";
+  const std::string commands = counted(result.walkthrough.size(), "command", "commands");
+  const std::string states = counted(result.states, "state", "states");
+  const std::string deep = counted(result.depth, "command", "commands") + " deep";
   switch (result.end) {
     case SearchEnd::won:
       return "won in " + commands + ", " + score;
@@ -66,15 +67,12 @@ std::string verdict(const SolveResult& result, bool dead_ends, bool full_score) 
       return "cannot be won: all " + states + " that can be reached were searched";
     case SearchEnd::state_limit:
       if (dead_ends && !result.walkthrough.empty())
-        return "stopped at the limit of " + states + " (--max-states), " +
-               std::to_string(result.depth) + " commands deep, before every state was searched; " +
-               "won in " + commands + ", " + score;
-      return "stopped at the limit of " + states + " (--max-states), " +
-             std::to_string(result.depth) + " commands deep, without " +
+        return "stopped at the limit of " + states + " (--max-states), " + deep +
+               ", before every state was searched; " + "won in " + commands + ", " + score;
+      return "stopped at the limit of " + states + " (--max-states), " + deep + ", without " +
              (full_score ? "a win with the full score" : "a win");
     case SearchEnd::interrupted:
-      return "interrupted after " + states + ", " + std::to_string(result.depth) +
-             " commands deep, " +
+      return "interrupted after " + states + ", " + deep + ", " +
              (result.walkthrough.empty() ? "without a win" : "best win so far: " + score);
   }
   return {};
@@ -120,7 +118,7 @@ namespace {
 int write_walkthrough(const SolveResult& result, const SolveArguments& arguments) {
   const std::string keys = walkthrough_keys(result.walkthrough);
   if (arguments.output.empty()) {
-    if (!result.walkthrough.empty()) std::fwrite(keys.data(), 1, keys.size(), stdout);
+    if (!result.walkthrough.empty()) write_standard_output(keys);
     return finish_standard_output() ? 0 : EXIT_CANNOT_WRITE;
   }
   if (result.walkthrough.empty() || result.end == SearchEnd::interrupted) return 0;
@@ -132,10 +130,9 @@ int write_walkthrough(const SolveResult& result, const SolveArguments& arguments
 }
 
 int solve_game_file(const SolveArguments& arguments) {
-  if (same_file(arguments.game, arguments.output)) {
-    report_error(arguments.game, "the output would be the game file itself; name another with -o");
-    return EXIT_CANNOT_WRITE;
-  }
+  add_game_input(arguments.game);
+  if (const int refused = refuse_output_over_input(arguments.output, "-o"); refused != 0)
+    return refused;
   GameInput input;
   if (const int error = load_for_tool(arguments.game, input); error != 0) return error;
   const World& world = *input.checked.world;
@@ -154,8 +151,8 @@ int solve_game_file(const SolveArguments& arguments) {
   char figures[96];
   std::snprintf(figures, sizeof figures, "%.2f s, %.0f transitions/s", result.seconds, per_second);
   write_line(stderr, name + ": " + verdict(result, arguments.dead_ends, arguments.full_score) +
-                         "; " + std::to_string(result.states) + " states, " +
-                         std::to_string(result.transitions) + " transitions, " + figures);
+                         "; " + counted(result.states, "state", "states") + ", " +
+                         counted(result.transitions, "transition", "transitions") + ", " + figures);
   return written != 0 ? written : exit_code_of(result);
 }
 

@@ -33,8 +33,8 @@ std::string done_list(const World& game, const std::vector<bool>& done) {
 }
 
 std::string score_of(const SolveResult& result) {
-  return std::to_string(result.walkthrough.size()) + " commands, score " +
-         std::to_string(result.score) + " out of " + std::to_string(result.max_score);
+  return counted(result.walkthrough.size(), "command") + ", score " + std::to_string(result.score) +
+         " out of " + std::to_string(result.max_score);
 }
 
 // The state in which the most of the uncovered actions are done (of
@@ -139,6 +139,14 @@ void add_trap_threads(const SolveResult& dead_ends, GeneratedThreads& generated)
 GeneratedThreads generate_threads(const World& game, const SolveResult& shortest,
                                   const SolveResult& full) {
   GeneratedThreads generated;
+  if (shortest.end == SearchEnd::state_limit && shortest.walkthrough.empty()) {
+    generated.stopped_at_limit = true;
+    generated.states = shortest.states;
+    return generated;
+  }
+  if (!shortest.dead_ends_found)
+    generated.notes.push_back("the search for traps stopped at its limit of " +
+                              std::to_string(shortest.states) + " states: no trap is known");
   if (!shortest.walkthrough.empty()) {
     generated.threads.push_back({"shortest win",
                                  {"the shortest win: " + score_of(shortest)},
@@ -164,7 +172,7 @@ std::string generated_file_text(const World& game, const std::string& game_line,
   std::string text =
       "# Threads written by tamblewick from the solver's searches.\n"
       "# Read them through once; from then on run tamblewick test after every change,\n"
-      "# and tamblewick test --bless NAME when a change is meant.\n";
+      "# and tamblewick test --bless --thread NAME when a change is meant.\n";
   for (const std::string& note : generated.notes) text += "# " + note + "\n";
   text += "game " + game_line + "\n";
   for (const GeneratedThread& thread : generated.threads) {
