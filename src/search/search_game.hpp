@@ -117,6 +117,7 @@ struct SearchGame {
   std::array<std::array<std::uint64_t, ROOM_COUNT + 1>, ITEM_COUNT + 1> room_place{};
   std::array<bool, ACTION_COUNT + 1> action_held{};
   std::array<Field, ACTION_COUNT + 1> done{};
+  std::uint64_t success_followed = 0;  // see success_followed()
 
   std::vector<std::string> commands;
   std::vector<CommandProgram> programs;
