@@ -153,7 +153,9 @@ struct Exploration {
   // The states searched: when a goal was found, those up to the end of the
   // level it was found in (the next level's states found so far aside).
   std::uint64_t states_searched = 0;
-  int depth_searched = 0;  // commands from the start of the states expanded last
+  // Commands from the start of the deepest state searched: when a goal
+  // was found, of the states expanded last; else of the deepest stored.
+  int depth_searched = 0;
 };
 
 Exploration run_exploration(std::shared_ptr<const SearchGame> game, const ExploreOptions& options,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -137,12 +138,28 @@ struct SearchProgress {
 
 struct ExploreOptions {
   unsigned threads = 0;                            // 0: every core
-  std::uint64_t max_states = 0;                    // 0: as many as fit in about 1 GiB
+  std::uint64_t max_states = 0;                    // 0: default_state_limit
   const std::atomic<bool>* interrupted = nullptr;  // set to stop early
   // Called from the searching threads' coordinator every quarter second.
   void (*progress)(void* context, const SearchProgress& progress) = nullptr;
   void* progress_context = nullptr;
 };
+
+// The states a search stores unless told otherwise: as many as fit in
+// about 1 GiB, or in three quarters of the memory available
+// (memory_available) when that is less, every structure the search grows
+// counted, so that the limit is met before memory runs out.
+std::uint64_t default_state_limit(const SearchGame& game, unsigned threads);
+
+// Thrown by a search when memory runs out on any of its threads: how far
+// it had come, and the length of the win it had found (-1 for none).
+struct SearchOutOfMemory : std::bad_alloc {
+  SearchProgress progress;
+  int win_commands = -1;
+};
+// The failure in words: "out of memory after 1234 states, 12 commands
+// deep, without a win".
+std::string words_of(const SearchOutOfMemory& failure);
 
 enum class ExploreEnd {
   complete,     // every reachable state was found

@@ -167,21 +167,57 @@ std::unique_ptr<World> vast_game() {
   return world;
 }
 
-TEST(SolveEnds, AnInterruptedSearchStopsWhereItIs) {
+// Stops the search at the first report of progress that finds more than
+// 1,000 states stored, and keeps what that report said.
+struct StopPast1000 {
   std::atomic<bool> interrupted{false};
-  SolveOptions options;
-  options.threads = 2;
-  options.interrupted = &interrupted;
-  // The first report of progress, a quarter of a second in, asks to stop.
-  options.progress = [](void* context, const SearchProgress&) {
-    static_cast<std::atomic<bool>*>(context)->store(true);
-  };
-  options.progress_context = &interrupted;
-  const SolveResult result = solve_game(*vast_game(), options);
-  EXPECT_EQ(result.end, SearchEnd::interrupted);
-  EXPECT_TRUE(interrupted.load());
-  EXPECT_GT(result.states, 1000u);
-  EXPECT_TRUE(result.walkthrough.empty());
+  std::vector<SearchProgress> reports;
+};
+
+TEST(SolveEnds, AnInterruptedSearchStopsWhereItIsAtTheDepthOfItsDeepestState) {
+  for (bool dead_ends : {false, true}) {
+    SCOPED_TRACE(dead_ends ? "--dead-ends" : "a walkthrough");
+    StopPast1000 stop;
+    SolveOptions options;
+    options.threads = 2;
+    options.dead_ends = dead_ends;
+    options.interrupted = &stop.interrupted;
+    options.progress = [](void* context, const SearchProgress& progress) {
+      auto& asked = *static_cast<StopPast1000*>(context);
+      asked.reports.push_back(progress);
+      if (progress.states > 1000) asked.interrupted.store(true);
+    };
+    options.progress_context = &stop;
+    const SolveResult result = solve_game(*vast_game(), options);
+    EXPECT_EQ(result.end, SearchEnd::interrupted);
+    ASSERT_FALSE(stop.reports.empty());
+    const SearchProgress& last = stop.reports.back();
+    EXPECT_GT(last.states, 1000u);
+    // The batch under way when the stop came is not kept.
+    EXPECT_EQ(result.states, last.states);
+    EXPECT_EQ(result.depth, last.depth);
+    EXPECT_TRUE(result.walkthrough.empty());
+    if (dead_ends) {
+      ASSERT_NE(result.space, nullptr);
+      const auto deepest = static_cast<StateIndex>(result.space->size() - 1);
+      EXPECT_EQ(result.depth, static_cast<int>(result.space->path_to(deepest).size()));
+    }
+  }
+}
+
+TEST(SolveEnds, ASearchStoppedAtTheLimitIsAsDeepAsItsDeepestState) {
+  // The limit falls inside a level: some states one command deeper than
+  // those being expanded are stored, and they give the depth.
+  for (std::uint64_t limit : {1500u, 5000u}) {
+    SolveOptions options;
+    options.dead_ends = true;
+    options.max_states = limit;
+    const SolveResult result = solve_game(*vast_game(), options);
+    ASSERT_EQ(result.end, SearchEnd::state_limit);
+    ASSERT_NE(result.space, nullptr);
+    const auto deepest = static_cast<StateIndex>(result.space->size() - 1);
+    EXPECT_EQ(result.depth, static_cast<int>(result.space->path_to(deepest).size())) << limit;
+  }
 }
 
 TEST(SolveEnds, MemoryGrowsWithTheStatesStoredAndNoFurther) {
