@@ -60,21 +60,33 @@ std::uint64_t system_room() {
 }
 
 // The address space RLIMIT_AS leaves beyond what the process maps now.
-std::uint64_t address_room(unsigned threads) {
+std::uint64_t address_room() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UNKNOWN;
   const std::uint64_t pages = number_in("/proc/self/statm");
   const long page = ::sysconf(_SC_PAGESIZE);
   const std::uint64_t mapped =
-      (pages == UNKNOWN || page <= 0 ? 0 : pages * static_cast<std::uint64_t>(page)) +
-      threads * THREAD_MAPPING;
+      pages == UNKNOWN || page <= 0 ? 0 : pages * static_cast<std::uint64_t>(page);
   return limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
 }
 
 }  // namespace
 
 std::uint64_t memory_available(unsigned threads) {
-  return std::min({group_room(), system_room(), address_room(threads)});
+  std::uint64_t address = address_room();
+  if (address != UNKNOWN) {
+    const std::uint64_t mapped =
+        (std::max(1u, threads) - 1) * THREAD_MAPPING;  // the caller's are mapped
+    address = address > mapped ? address - mapped : 0;
+  }
+  return std::min({group_room(), system_room(), address});
+}
+
+unsigned threads_memory_allows(unsigned threads) {
+  const std::uint64_t address = address_room();
+  if (address == UNKNOWN) return std::max(1u, threads);
+  const std::uint64_t most = std::max<std::uint64_t>(1, address / 2 / THREAD_MAPPING);
+  return static_cast<unsigned>(std::min<std::uint64_t>(std::max(1u, threads), most));
 }
 
 }  // namespace tamblewick

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "search/memory_available.hpp"
+
 namespace tamblewick {
 
 namespace {
@@ -70,7 +72,7 @@ void in_parallel(std::size_t count, unsigned threads,
 }
 
 unsigned workers(unsigned threads) {
-  return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+  return threads_memory_allows(threads != 0 ? threads : std::thread::hardware_concurrency());
 }
 
 void for_each_state(const StateSpace& space, unsigned threads, const StateVisit& visit,

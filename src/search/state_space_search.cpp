@@ -486,7 +486,8 @@ struct Explorer {
         options(options_),
         goal(goal_),
         data(data_),
-        pool(options_.threads != 0 ? options_.threads : std::thread::hardware_concurrency()),
+        pool(threads_memory_allows(options_.threads != 0 ? options_.threads
+                                                         : std::thread::hardware_concurrency())),
         moves(pool.most()),
         groups(groups_for(pool.most())) {}
 
@@ -1095,7 +1096,8 @@ std::uint64_t fixed_search_bytes() {
 
 std::uint64_t default_state_limit(const SearchGame& game, unsigned threads) {
   constexpr std::uint64_t MOST = std::uint64_t{896} << 20;  // and the program: about 1 GiB
-  const unsigned count = threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned count =
+      threads_memory_allows(threads != 0 ? threads : std::thread::hardware_concurrency());
   const std::uint64_t available = memory_available(count);
   const std::uint64_t budget = std::min(MOST, available / 4 * 3);
   const std::uint64_t fixed = fixed_search_bytes();

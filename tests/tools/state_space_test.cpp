@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <thread>
 
 #include "analysis/solve.hpp"
 #include "gamefile/loader.hpp"
+#include "search/state_flow.hpp"
 #include "support/game_builders.hpp"
 #include "support/random_game.hpp"
 #include "support/session.hpp"
+#include "tools/analysis_fixtures.hpp"
 
 namespace tamblewick {
 namespace {
@@ -231,6 +235,45 @@ TEST(StateSpace, MarksTheStatesFromWhichAWinCanStillBeReached) {
     if (!space.winnable(s)) lost.push_back(joined(space.commands_to(s)));
   }
   EXPECT_EQ(lost, (std::vector<std::string>{"press button", "press button, pull chain"}));
+}
+
+// Memory running out on a thread beside the caller, as a goal tested on
+// the searching threads sees it: the search ends with what it reached.
+TEST(StateSpace, MemoryRunningOutOnAnyThreadEndsTheSearchWithWhatItReached) {
+  const auto game = compile_search_game(*testing::fixtures::vast_game(), false);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<std::uint64_t> tested{0};
+  const auto runs_out = [&](const StateView&) {
+    if (++tested > 20000 && std::this_thread::get_id() != caller) throw std::bad_alloc();
+    return false;
+  };
+  ExploreOptions options;
+  options.threads = 15;
+  options.max_states = 2000000;  // a search that never widens stops here, and fails the test
+  try {
+    const ShortestPath path = shortest_path(game, runs_out, options);
+    FAIL() << "no thread beside the caller searched; ended with " << path.states << " states";
+  } catch (const SearchOutOfMemory& failure) {
+    EXPECT_GT(failure.progress.states, 1000u);
+    EXPECT_GT(failure.progress.depth, 0);
+    EXPECT_EQ(failure.win_commands, -1);
+    EXPECT_EQ(words_of(failure).rfind(
+                  "out of memory after " + std::to_string(failure.progress.states) + " states, " +
+                      std::to_string(failure.progress.depth) + " commands deep, without a win",
+                  0),
+              0u)
+        << words_of(failure);
+  }
+}
+
+TEST(StateFlow, WorkThatThrowsOnAnyThreadIsThrownOnTheCaller) {
+  std::atomic<std::size_t> done{0};
+  const auto work = [&](unsigned worker, std::size_t index) {
+    if (worker != 0 && index > 50000) throw std::bad_alloc();
+    ++done;
+  };
+  EXPECT_THROW(in_parallel(1000000, 8, work), std::bad_alloc);
+  EXPECT_LT(done.load(), 1000000u);  // the others stopped early
 }
 
 TEST(ShortestPath, LeadsToTheFirstStateWithTheGoal) {
