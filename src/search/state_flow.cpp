@@ -56,8 +56,10 @@ void in_parallel(std::size_t count, unsigned threads,
       if (!failure) failure = std::current_exception();
     }
   };
-  const unsigned helpers =
-      static_cast<unsigned>(std::min<std::size_t>(threads, (count + CHUNK - 1) / CHUNK + 1)) - 1;
+  // A thread for each chunk at most: a pass over a few states runs on the caller alone.
+  const unsigned helpers = static_cast<unsigned>(std::clamp<std::size_t>(
+                               (count + CHUNK - 1) / CHUNK, 1, std::max(1u, threads))) -
+                           1;
   std::vector<std::thread> running;
   for (unsigned w = 1; w <= helpers; ++w) {
     try {
