@@ -281,7 +281,7 @@ Chart chart_of(const World& world, const ExploreOptions& options) {
   solve.dead_ends = true;
   solve.limits = options;
   const SolveResult found = solve_game(world, solve);
-  if (found.space == nullptr) {
+  if (found.space == nullptr || !found.dead_ends_found) {
     Chart chart;
     chart.end =
         found.end == SearchEnd::interrupted ? ExploreEnd::interrupted : ExploreEnd::state_limit;

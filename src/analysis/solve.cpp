@@ -77,10 +77,11 @@ void seek_dead_ends(const World& game, Exploration& found, const ExploreOptions&
   StateSpace space = std::move(found.space);
   if (score_searched(*space.game))
     space = tamblewick::explore(compile_search_game(game, false), explore, true);
-  if (space.end != ExploreEnd::complete || !space.winnable_marked()) return;
-  for (StateIndex s = 0; s < space.size(); ++s) result.lost_states += space.winnable(s) ? 0 : 1;
-  result.traps = find_traps(space, explore.threads);
-  result.dead_ends_found = true;
+  if (space.end == ExploreEnd::complete && space.winnable_marked()) {
+    for (StateIndex s = 0; s < space.size(); ++s) result.lost_states += space.winnable(s) ? 0 : 1;
+    result.traps = find_traps(space, explore.threads);
+    result.dead_ends_found = true;
+  }
   result.space = std::make_shared<const StateSpace>(std::move(space));
 }
 
@@ -91,9 +92,8 @@ std::vector<std::string> search_commands(const World& game) {
 }
 
 std::uint64_t default_max_states(const World& game, const SolveOptions& options) {
-  const auto compiled = compile_search_game(game, options.full_score);
-  const double budget = static_cast<double>((std::uint64_t{896} << 20) - fixed_search_bytes());
-  return static_cast<std::uint64_t>(budget / bytes_per_state(*compiled));
+  return default_state_limit(*compile_search_game(game, options.full_score),
+                             options.limits.threads);
 }
 
 SolveResult solve_game(const World& game, const SolveOptions& options) {
