@@ -32,7 +32,6 @@ void write_findings(const GameInput& input, const DeepCheck& deep) {
 }
 
 std::string chart_summary(const Chart& chart) {
-  if (chart.end != ExploreEnd::complete) return "no chart: the search did not see every state";
   if (!chart.winnable) return "no chart: the game cannot be won";
   std::size_t no_return = 0;
   for (const ChartStep& step : chart.steps) no_return += step.no_return ? 1 : 0;
@@ -46,6 +45,12 @@ void report_proof(const GameInput& input, const Proof& proof, const GeneratedThr
   if (!proof.full.walkthrough.empty() || proof.full.end != proof.shortest.end)
     write_line(stderr, game + "full score: " + verdict(proof.full, false, true));
   report_dead_ends(proof.shortest, input);
+  if (!proof_complete(proof)) {
+    write_line(stderr, game +
+                           "no deep check, chart or test threads: the search did not see "
+                           "every state");
+    return;
+  }
   write_line(stderr, game + counted(proof.deep.findings.size(), "finding") + " of the deep check");
   write_line(stderr, game + chart_summary(proof.chart));
   write_line(stderr, game + counted(threads.threads.size(), "generated test thread"));
