@@ -98,11 +98,14 @@ TEST(AnalysisCommands, ASearchStoppedAtTheStateLimitSaysSoAndExits3) {
   };
   for (const Case& c :
        {Case{{"check", "--deep", "--max-states", "2", "LEVER.QAV"}, "stopped at the limit"},
-        Case{{"chart", "--max-states", "2", "LEVER.QAV"}, "stopped at the limit"}}) {
+        Case{{"chart", "--max-states", "2", "LEVER.QAV"}, "stopped at the limit"},
+        Case{{"prove", "--max-states", "2", "LEVER.QAV", "-o", "proof"},
+             "no deep check, chart or test threads"}}) {
     const auto result = run_program(c.arguments, "", dir.path);
     EXPECT_EQ(result.exit_code, 3) << c.arguments[0];
     EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
   }
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "proof"));  // nothing half known is written
 }
 
 std::size_t lines_with(const std::string& text, const std::string& part) {
