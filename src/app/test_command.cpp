@@ -15,9 +15,10 @@
 
 #include "app/commands.hpp"
 #include "app/installed_games.hpp"
+#include "app/test_add.hpp"
+#include "checks/checker.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
-#include "checks/checker.hpp"
 #include "testing/test_generation.hpp"
 #include "testing/test_threads.hpp"
 
@@ -36,6 +37,7 @@ struct TestArguments {
   std::string junit;
   bool generate = false;
   std::string output;
+  std::vector<std::string> add;  // key files to add as threads
 };
 
 bool is_test_file(const std::string& path) {
@@ -292,6 +294,14 @@ int test_files(const TestArguments& arguments) {
   if (files.empty()) {
     files.push_back(std::filesystem::path(game).replace_extension(TEST_FILE_EXTENSION).string());
   }
+  if (!arguments.add.empty()) {
+    if (files.size() != 1) {
+      say("tamblewick test: error: --add adds threads to one test file; name one");
+      return EXIT_FILE_PROBLEM;
+    }
+    if (const int error = add_threads_from_keys(files[0], game, arguments.add); error != 0)
+      return error;
+  }
   Run run{arguments, 0, 0, false, {}, {}, {}};
   for (const std::string& file : files) test_file(run, file, game);
   for (const std::string& name : arguments.bless) {
@@ -399,7 +409,12 @@ void add_test_command(CLI::App& app, int& exit_code) {
   test->add_option("-o,--output", arguments->output, "with --generate: the test file to write")
       ->needs(generate)
       ->type_name("FILE.tests");
+  auto* add = test->add_option("--add", arguments->add,
+                               "add each key file (a player's save, a --record file) to the "
+                               "test file as a new thread, named after it")
+                  ->type_name("FILE.keys");
   generate->excludes(bless);
+  generate->excludes(add);
   test->footer("The test file's lines: man 5 tamblewick-test. The installed games' tests: " +
                installed_games_folder() + "/*/*.tests");
   test->callback([arguments, bless, &exit_code] {
