@@ -882,6 +882,16 @@ async function readLimited(response) {
   return bytes;
 }
 
+// The last part of a URL's path, as its file is called.
+function fileNameIn(url) {
+  const last = url.pathname.split("/").pop();
+  try {
+    return decodeURIComponent(last);
+  } catch {
+    return last; // a % that escapes nothing stands for itself
+  }
+}
+
 // index.html?game=PATH: a game from the same site's games folder. Every
 // way it can fail is said on the page, and what does not look like a game
 // file is played only when the player says so, as with Open a game….
@@ -892,7 +902,7 @@ async function openGameFromSite(path) {
   } catch {
     return say(`?game=${path} is not a file name this page can open.`);
   }
-  const fileName = decodeURIComponent(url.pathname.split("/").pop());
+  const fileName = fileNameIn(url);
   if (url.origin !== location.origin) return say("Only games from this site can be opened with ?game=.");
   const folder = new URL("games/", location.href).pathname;
   if (!url.pathname.startsWith(folder) || url.pathname === folder)
