@@ -364,7 +364,9 @@ describe("keys", () => {
     await expectScreen(page, keysOf([])); // a row redrawn would lose the selection
     await page.evaluate(() => {
       const range = document.createRange();
-      const row = [...document.querySelectorAll("#screen .row")].find((element) => element.textContent.trim() !== "");
+      const row = [...document.querySelectorAll("#screen .row")].find(
+        (element) => element.textContent.trim() !== "" && element.getClientRects().length > 0,
+      );
       range.selectNodeContents(row);
       getSelection().removeAllRanges();
       getSelection().addRange(range);
@@ -425,7 +427,7 @@ describe("colours", () => {
     // Marigold's green bar as it is drawn.
     await typeCommand(page, "marigold");
     await page.waitForFunction(() => /Score: 0 out of 18/.test(document.getElementById("screen").textContent));
-    const bar = await page.$eval("#screen .row span", (cell) => [getComputedStyle(cell).color, getComputedStyle(cell).backgroundColor]);
+    const bar = await page.$eval("#status-row span", (cell) => [getComputedStyle(cell).color, getComputedStyle(cell).backgroundColor]);
     assert.ok(contrast(...bar) >= 4.5, JSON.stringify(bar));
   });
 });
@@ -523,7 +525,7 @@ describe("the scrollback, the reading view and text size", () => {
     await page.waitForFunction(() => document.getElementById("reading").textContent.includes("twisting her apron"));
   });
 
-  it("keeps the status bar out of the scrollback, to the end of a won game", async () => {
+  it("keeps the status bar at the top while scrolling back, never amid the rows that scrolled off", async () => {
     const page = await openPage();
     await typeCommand(page, "marigold");
     await burst(page, winKeys("marigold").map((command) => command + "\n").join(""));
@@ -531,6 +533,17 @@ describe("the scrollback, the reading view and text size", () => {
     const kept = await page.$$eval("#scrollback .row", (rows) => rows.map((row) => row.textContent));
     assert.ok(kept.length > 25, `${kept.length} rows kept`);
     assert.deepEqual(kept.filter((row) => /Score: .* No\. of moves:/.test(row)), []);
+    const bar = native(["marigold", ...winKeys("marigold")].map((line) => line + "\n").join("")).rows[0].trimEnd();
+    for (const at of [0, 0.5, 1]) {
+      const top = await page.evaluate((at) => {
+        const log = document.getElementById("log");
+        log.scrollTop = at * (log.scrollHeight - log.clientHeight);
+        const box = log.getBoundingClientRect();
+        const row = document.elementFromPoint(box.left + box.width / 2, box.top + 2).closest(".row");
+        return { id: row && row.id, text: row && row.textContent.trimEnd() };
+      }, at);
+      assert.deepEqual(top, { id: "status-row", text: bar }, `scrolled to ${at * 100} %`);
+    }
   });
 
   it("shows text larger than 100 % in the reading view on a desktop, and the screen fitted when chosen", async () => {

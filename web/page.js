@@ -39,6 +39,7 @@ const page = {
   stage: byId("stage"),
   log: byId("log"),
   back: byId("scrollback"),
+  statusRow: byId("status-row"),
   screen: byId("screen"),
   reading: byId("reading"),
   readStatus: byId("read-status"),
@@ -274,6 +275,7 @@ Module.showScreen = (glyphsAt, coloursAt, column, row) => {
   live.colours = colours;
   live.column = column;
   live.row = cursorRow + 1;
+  showStatusRow();
   if (view.reading) drawReadingLive();
   keepBottom();
   speakTurn();
@@ -288,6 +290,19 @@ Module.showScreen = (glyphsAt, coloursAt, column, row) => {
     performance.mark("tamblewick-first-screen");
   }
 };
+
+// During play the status bar is drawn at the top of the log, where it
+// stays while the player scrolls back: on the screen's first row it would
+// stand between the rows that scrolled off and the live ones, naming the
+// room of now amid the text of then.
+function showStatusRow() {
+  const status = hasStatusBar();
+  page.log.classList.toggle("with-status", status);
+  const look = status ? page.shown[0] : "";
+  if (look === page.statusRow.dataset.look) return;
+  page.statusRow.dataset.look = look;
+  page.statusRow.replaceChildren(...(status ? runsOf(live.texts[0], live.colours, 0, -1) : []));
+}
 
 // Rows leaving the top of the play area: kept above the screen, and for
 // the reading view.
