@@ -58,6 +58,14 @@ std::string game_path_of(const TestFile& file, const std::string& game_arg) {
       .string();
 }
 
+// The game is never an output, by any name: said, and true, when it is.
+bool is_the_game(const std::string& tests_path, const std::string& game_path) {
+  if (!same_file(game_path, tests_path)) return false;
+  report_error(tests_path, "is the game itself (" + shown_name(game_path) +
+                               "): threads are never written over it");
+  return true;
+}
+
 bool is_read_only(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return false;
@@ -98,6 +106,7 @@ bool thread_of_key_file(const World& game, const std::string& game_path, const T
 
 int add_threads_from_keys(const std::string& tests_path, const std::string& game_arg,
                           const std::vector<std::string>& key_files) {
+  if (!game_arg.empty() && is_the_game(tests_path, game_arg)) return EXIT_FILE_PROBLEM;
   std::string text;
   bool created = false;
   if (!tests_text(tests_path, game_arg, text, created)) return EXIT_FILE_PROBLEM;
@@ -120,6 +129,7 @@ int add_threads_from_keys(const std::string& tests_path, const std::string& game
     report_error(tests_path, "names no game: give the game first (tamblewick test GAME FILE)");
     return EXIT_FILE_PROBLEM;
   }
+  if (is_the_game(tests_path, game_path)) return EXIT_FILE_PROBLEM;
   auto game = std::make_unique<World>();
   if (load_for_tool(game_path, *game) != 0) return EXIT_FILE_PROBLEM;
   for (const std::string& key_path : key_files) {

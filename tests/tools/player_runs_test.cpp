@@ -231,6 +231,12 @@ TEST(TestAddCommand, TurnsAPlayersKeysIntoAThreadThatPasses) {
     EXPECT_NE(result.err.find(c.says), std::string::npos) << c.name << ": " << result.err;
     EXPECT_EQ(read(tests), text) << c.name;
   }
+  std::filesystem::create_symlink(game, dir.path / "game-link.tests");
+  const auto onto_game =
+      run_program({"test", game, (dir.path / "game-link.tests").string(), "--add", keys}, "");
+  EXPECT_EQ(onto_game.exit_code, 2);
+  EXPECT_NE(onto_game.err.find("is the game itself"), std::string::npos) << onto_game.err;
+  EXPECT_EQ(read(game), SOURCE);
   ::chmod(tests.c_str(), 0444);
   const auto read_only = run_program({"test", tests, "--add", keys}, "");
   EXPECT_EQ(read_only.exit_code, 2);
