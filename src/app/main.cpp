@@ -12,6 +12,7 @@
 #include "app/game_list.hpp"
 #include "app/installed_games.hpp"
 #include "gamefile/report.hpp"
+#include "search/state_space.hpp"
 
 namespace {
 
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
   open_closed_standard_descriptors();
   try {
     return run(argc, argv);
+  } catch (const SearchOutOfMemory& failure) {
+    report_error({}, words_of(failure));
+    return EXIT_OUT_OF_MEMORY;
   } catch (const std::bad_alloc&) {
     report_error({}, "out of memory");
     return EXIT_OUT_OF_MEMORY;
