@@ -8,7 +8,7 @@
 
 #include "console/cp437.hpp"
 #include "rules/words.hpp"
-#include "search/search_game.hpp"
+#include "search/exploration.hpp"
 #include "search/state_flow.hpp"
 
 namespace tamblewick {

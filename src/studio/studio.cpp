@@ -20,7 +20,7 @@
 #include "gamefile/files.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
-#include "search/search_game.hpp"
+#include "search/exploration.hpp"
 #include "search/state_space.hpp"
 #include "source/source_compile.hpp"
 #include "source/source_decompile.hpp"
