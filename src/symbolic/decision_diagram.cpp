@@ -127,17 +127,8 @@ Renaming renaming(const int* from, const int* to, int count) {
   raise_pending();
   return Renaming{pair};
 }
-Renaming substitution(const int* from, const Diagram* with, int count) {
-  bddPair* pair = bdd_newpair();
-  for (int i = 0; i < count; ++i) bdd_setbddpair(pair, from[i], with[i].root);
-  raise_pending();
-  return Renaming{pair};
-}
 Diagram renamed(const Diagram& a, const Renaming& renaming) {
   return checked(bdd_replace(a.root, static_cast<bddPair*>(renaming.pair)));
-}
-Diagram substituted(const Diagram& a, const Renaming& substitution) {
-  return checked(bdd_veccompose(a.root, static_cast<bddPair*>(substitution.pair)));
 }
 
 int node_count(const Diagram& a) {

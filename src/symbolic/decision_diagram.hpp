@@ -61,15 +61,12 @@ Diagram variable_set(const int* indices, int count);
 Diagram and_exists(const Diagram& a, const Diagram& b, const Diagram& variables);
 Diagram exists(const Diagram& a, const Diagram& variables);
 
-// Renaming and substitution, each prepared once: variable from[i] becomes
-// variable to[i], or is replaced by the function with[i].
+// A renaming, prepared once: variable from[i] becomes variable to[i].
 struct Renaming {
   void* pair = nullptr;  // BuDDy's bddPair, freed with the table
 };
 Renaming renaming(const int* from, const int* to, int count);
-Renaming substitution(const int* from, const Diagram* with, int count);
 Diagram renamed(const Diagram& a, const Renaming& renaming);
-Diagram substituted(const Diagram& a, const Renaming& substitution);
 
 // Nodes of the diagram, and nodes live in the table.
 int node_count(const Diagram& a);

@@ -23,6 +23,42 @@ Diagram pre_image_by_all(const SymbolicRules& rules, const Diagram& states) {
   return before;
 }
 
+Diagram closed_over(const SymbolicRules& rules, const std::vector<int>& group, Diagram states) {
+  for (Diagram before; before != states;) {
+    before = states;
+    for (int c : group) states = states | image(rules, states, c);
+  }
+  return states;
+}
+
+// The commands that answer with no action, grouped so that closing over
+// them never holds a set much larger than the closed one: closed over all
+// at once, the sets in between count how far each item has come, which
+// the closed set does not. First each item on its own (the moves, and the
+// commands that take or drop only it), then every such command together.
+std::vector<std::vector<int>> local_groups(const SymbolicRules& rules) {
+  const SearchGame& game = *rules.game;
+  std::vector<int> moves;
+  std::vector<int> all;
+  std::array<std::vector<int>, ITEM_COUNT + 1> alone{};
+  for (int c = 0; c < command_count(rules); ++c) {
+    if (!rules.commands[static_cast<std::size_t>(c)].moves_only) continue;
+    all.push_back(c);
+    const CommandProgram& program = game.programs[static_cast<std::size_t>(c)];
+    const std::size_t touched = program.take.size() + program.drop.size();
+    if (touched == 0) moves.push_back(c);
+    if (touched == 1) alone[program.take.empty() ? program.drop[0] : program.take[0]].push_back(c);
+  }
+  std::vector<std::vector<int>> groups{moves};
+  for (const std::vector<int>& own : alone) {
+    if (own.empty()) continue;
+    groups.push_back(moves);
+    groups.back().insert(groups.back().end(), own.begin(), own.end());
+  }
+  groups.push_back(all);
+  return groups;
+}
+
 }  // namespace
 
 SymbolicEngine::SymbolicEngine(std::shared_ptr<const SearchGame> game,
@@ -32,6 +68,7 @@ SymbolicEngine::SymbolicEngine(std::shared_ptr<const SearchGame> game,
     rules_ = symbolic_rules(game_, options.order);
     start_ = state_set(rules_, game_->start);
     reachable_ = start_;
+    local_groups_ = local_groups(rules_);
     if (options.schedule == Schedule::breadth_first) {
       explore_breadth_first();
     } else {
@@ -69,14 +106,10 @@ void SymbolicEngine::explore_breadth_first() {
   }
 }
 
-// Each move, take and drop applied in turn until none finds a state.
 Diagram SymbolicEngine::close_over_moves(Diagram states) {
   for (Diagram before; before != states;) {
     before = states;
-    for (int c = 0; c < command_count(rules_); ++c) {
-      if (rules_.commands[static_cast<std::size_t>(c)].moves_only)
-        states = states | image(rules_, states, c);
-    }
+    for (const std::vector<int>& group : local_groups_) states = closed_over(rules_, group, states);
   }
   return states;
 }
@@ -90,7 +123,7 @@ void SymbolicEngine::explore_chained() {
       if (rules_.commands[static_cast<std::size_t>(c)].moves_only) continue;
       const Diagram fresh = minus(image(rules_, found, c), found);
       if (fresh == diagram_false()) continue;
-      found = close_over_moves(found | fresh);
+      found = found | close_over_moves(fresh);
       if (!grew(found)) return;
     }
   }
@@ -209,11 +242,14 @@ Diagram SymbolicEngine::winning() const {
   return reachable_ & where;
 }
 
+// Backwards from the wins, each command's predecessors added as soon as
+// they are found.
 Diagram SymbolicEngine::winnable() const {
   Diagram found = winning();
-  for (Diagram fresh = found; fresh != diagram_false();) {
-    fresh = minus(predecessors(fresh), found);
-    found = found | fresh;
+  for (Diagram before; before != found;) {
+    before = found;
+    for (int c = 0; c < command_count(rules_); ++c)
+      found = found | predecessors(found, static_cast<CommandNumber>(c));
   }
   return found;
 }

@@ -103,7 +103,8 @@ struct SymbolicEngine {
   Diagram reachable_;
   SymbolicEnd end_ = SymbolicEnd::complete;
   int peak_nodes_ = 0;
-  mutable std::vector<Diagram> layers_;  // the states first reached after k commands
+  std::vector<std::vector<int>> local_groups_;  // see close_over_moves
+  mutable std::vector<Diagram> layers_;         // the states first reached after k commands
 };
 
 }  // namespace tamblewick

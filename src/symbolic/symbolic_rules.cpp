@@ -285,18 +285,19 @@ CommandRelation relation_of(const SymbolicRules& rules, const CommandProgram& pr
         turn.won & score_at_least(rules, turn.bits, rules.game->world->max_score);
   }
   std::vector<int> written;
-  Functions with;
+  std::vector<int> twins;
   command.relation = command.not_won;
   for (int k = rules.bits; k-- > 0;) {  // the bottom first keeps the conjunction small
     if (turn.bits[k] == variable(2 * k)) continue;
     written.push_back(2 * k);
-    with.push_back(turn.bits[k]);
+    twins.push_back(2 * k + 1);
     command.relation = command.relation & equivalent(variable(2 * k + 1), turn.bits[k]);
   }
-  command.changes = !written.empty();
-  command.written = variable_set(written.data(), static_cast<int>(written.size()));
-  command.substitution =
-      substitution(written.data(), with.data(), static_cast<int>(written.size()));
+  const int count = static_cast<int>(written.size());
+  command.changes = count != 0;
+  command.written = variable_set(written.data(), count);
+  command.written_twins = variable_set(twins.data(), count);
+  command.to_twins = renaming(written.data(), twins.data(), count);
   return command;
 }
 
@@ -359,7 +360,7 @@ Diagram image(const SymbolicRules& rules, const Diagram& states, int command) {
 Diagram pre_image(const SymbolicRules& rules, const Diagram& states, int command) {
   const CommandRelation& relation = rules.commands[static_cast<std::size_t>(command)];
   if (!relation.changes) return states & relation.not_won;
-  return substituted(states, relation.substitution) & relation.not_won;
+  return and_exists(renamed(states, relation.to_twins), relation.relation, relation.written_twins);
 }
 
 }  // namespace tamblewick

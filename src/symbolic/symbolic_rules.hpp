@@ -29,7 +29,8 @@ enum class VariableOrder {
 struct CommandRelation {
   Diagram relation;        // not won, and each written bit's twin equal to its function
   Diagram written;         // the written bits' variables, to quantify away
-  Renaming substitution;   // each written bit's variable by its function
+  Diagram written_twins;   // their twins, likewise
+  Renaming to_twins;       // each written bit's variable to its twin
   Diagram won;             // the states the command wins in
   Diagram full_score_win;  // of those, the ones it wins with the highest score
   Diagram not_won;
