@@ -32,9 +32,9 @@ void add_check_command(CLI::App& app, int& exit_code);
 // warnings), the run-time error's number when it cannot be loaded.
 // With `deep`, the search-backed findings follow (exit code 3 when the
 // search stopped at its state limit).
-struct DeepCheckOptions;
+struct SearchLimits;
 int check_game_file(const std::string& path, bool strict = false,
-                    const DeepCheckOptions* deep = nullptr);
+                    const SearchLimits* deep = nullptr);
 
 // `compile SOURCE.toml [-o GAME.QAV]` and `decompile GAME.QAV [-o SOURCE.toml]`.
 void add_compile_command(CLI::App& app, int& exit_code);
@@ -75,6 +75,10 @@ struct World;
 // ..."), and the error's number is returned; a source with errors has them
 // reported at SOURCE:LINE:COLUMN and gives 1; 0 when the game was loaded.
 int load_for_tool(const std::string& path, World& world);
+// The same, keeping what was read: the game, and where each of its fields
+// stands in the file or the source, to place a tool's findings.
+struct GameInput;
+int load_for_tool(const std::string& path, GameInput& input);
 
 // The exit codes every command shares (each tool adds its own below 2 and
 // above: 1 for findings, 3 for solve's limit, the run-time error's number
@@ -88,5 +92,13 @@ inline constexpr int EXIT_USAGE = 2;
 inline constexpr int EXIT_OUT_OF_MEMORY = 12;
 // Anything else the program did not foresee (it says what).
 inline constexpr int EXIT_INTERNAL_FAILURE = 70;
+
+// The searching tools' ends (solve, check --deep, chart, test --generate,
+// prove): the game cannot be won (or, for check, it has errors); the
+// search reached its state limit first; it was interrupted (128 + SIGINT,
+// as shells report it).
+inline constexpr int EXIT_UNWINNABLE = 1;
+inline constexpr int EXIT_STATE_LIMIT = 3;
+inline constexpr int EXIT_INTERRUPTED = 130;
 
 }  // namespace tamblewick

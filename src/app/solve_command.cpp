@@ -10,17 +10,13 @@
 #include "app/commands.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
-#include "checks/checker.hpp"
+#include "checks/game_input.hpp"
 #include "analysis/solve.hpp"
-#include "analysis/trap_cost.hpp"
 
 namespace tamblewick {
 
 namespace {
 
-constexpr int EXIT_UNWINNABLE = 1;
-constexpr int EXIT_STATE_LIMIT = 3;
-constexpr int EXIT_INTERRUPTED = 130;  // 128 + SIGINT, as shells report it
 constexpr std::size_t TRAPS_SHOWN = 20;
 
 std::atomic<bool> interrupted{false};
@@ -34,8 +30,7 @@ struct SolveArguments {
   std::string output;
   bool full_score = false;
   bool dead_ends = false;
-  unsigned threads = 0;
-  std::uint64_t max_states = 0;
+  SearchLimits limits;
 };
 
 // The progress line, shown at a terminal once a search takes a second.
@@ -51,12 +46,6 @@ void show_progress(void* context, const SearchProgress& progress) {
                line.game->c_str(), progress.depth, static_cast<unsigned long long>(progress.states),
                static_cast<unsigned long long>(progress.transitions), progress.seconds);
   line.shown = true;
-}
-
-std::string joined(const std::vector<std::string>& commands) {
-  std::string text;
-  for (const std::string& command : commands) text += (text.empty() ? "" : ", ") + shown(command);
-  return text.empty() ? "(at the start)" : text;
 }
 
 std::string verdict(const SolveResult& result, const SolveArguments& arguments) {
@@ -89,42 +78,33 @@ std::string verdict(const SolveResult& result, const SolveArguments& arguments) 
   return {};
 }
 
-void report_dead_ends(const SolveResult& result, const std::string& game, const World& world,
-                      const SolveArguments& arguments) {
+// The dead ends: how many states are lost, in how many traps, and each
+// trap with what it cost at the place of what sealed it.
+void report_dead_ends(const SolveResult& result, const GameInput& input) {
+  const std::string game = shown_name(input.path) + ": ";
   if (!result.dead_ends_found) {
-    std::fprintf(stderr, "%s: dead ends not sought: the search did not cover every state\n",
-                 game.c_str());
+    write_line(stderr, game + "dead ends not sought: the search did not cover every state");
+    return;
+  }
+  if (result.lost_states == 0) {
+    write_line(stderr, game + "no dead ends: the game can be won from every state it reaches");
     return;
   }
   if (result.traps.empty()) {
-    std::fprintf(stderr, "%s: no dead ends: the game can be won from every state it reaches\n",
-                 game.c_str());
+    write_line(stderr, game + "no win can be reached from the start: all " +
+                           counted(result.lost_states, "state") + " are lost");
     return;
   }
-  std::fprintf(stderr, "%s: %llu of %llu states can no longer win, in %zu trap%s\n", game.c_str(),
-               static_cast<unsigned long long>(result.lost_states),
-               static_cast<unsigned long long>(result.states), result.traps.size(),
-               result.traps.size() == 1 ? "" : "s");
-  // Each trap with what it cost, at the line of what sealed it.
-  // The solver's own states when they are the trap lines' (without the
-  // score); with the score searched, the traps are explored again without.
-  const bool reused = result.space != nullptr && !score_searched(*result.space->game);
-  const std::vector<std::string> explained =
-      reused ? trap_lines(*result.space, arguments.game, arguments.threads)
-             : trap_lines(world, arguments.game, arguments.threads, arguments.max_states);
-  for (std::size_t n = 0; n < explained.size() && n < TRAPS_SHOWN; ++n)
-    std::fprintf(stderr, "%s\n", explained[n].c_str());
-  for (std::size_t n = 0; explained.empty() && n < result.traps.size() && n < TRAPS_SHOWN; ++n) {
-    const Trap& trap = result.traps[n];
-    const std::string after = trap.command.empty() ? "" : "after '" + shown(trap.command) + "'";
-    std::fprintf(stderr, "%s: trap %zu: %s%s%s: %llu states lost; shortest way in: %s\n",
-                 game.c_str(), n + 1, after.c_str(), after.empty() ? "" : " ",
-                 ("(" + shown_text(trap.change) + ")").c_str(),
-                 static_cast<unsigned long long>(trap.lost_states), joined(trap.commands).c_str());
+  write_line(stderr, game + grouped_number(result.lost_states) + " of " +
+                         grouped_number(result.space->size()) + " states can no longer win, in " +
+                         counted(result.traps.size(), "trap"));
+  for (std::size_t n = 0; n < result.traps.size() && n < TRAPS_SHOWN; ++n) {
+    const Finding finding = trap_finding(*result.space->game, *result.space, result.traps[n]);
+    const PlacedFinding placed = placed_finding(input, finding);
+    write_line(stderr, message_line(placed.place, MessageKind::warning, placed.what));
   }
   if (result.traps.size() > TRAPS_SHOWN)
-    std::fprintf(stderr, "%s: ... and %zu more traps\n", game.c_str(),
-                 result.traps.size() - TRAPS_SHOWN);
+    write_line(stderr, game + "... and " + counted(result.traps.size() - TRAPS_SHOWN, "more trap"));
 }
 
 int exit_code_of(const SolveResult& result) {
@@ -163,37 +143,38 @@ int solve_game_file(const SolveArguments& arguments) {
     report_error(arguments.game, "the output would be the game file itself; name another with -o");
     return EXIT_CANNOT_WRITE;
   }
-  auto world = std::make_unique<World>();
-  if (const int error = load_for_tool(arguments.game, *world); error != 0) return error;
+  GameInput input;
+  if (const int error = load_for_tool(arguments.game, input); error != 0) return error;
+  const World& world = *input.checked.world;
   const std::string name = shown_name(arguments.game);
   SolveOptions options;
   options.full_score = arguments.full_score;
   options.dead_ends = arguments.dead_ends;
-  options.threads = arguments.threads;
-  options.max_states = arguments.max_states;
-  options.interrupted = &interrupted;
+  options.limits = arguments.limits;
+  options.limits.interrupted = &interrupted;
   ProgressLine progress{&name};
   if (::isatty(STDERR_FILENO) == 1) {
-    options.progress = show_progress;
-    options.progress_context = &progress;
+    options.limits.progress = show_progress;
+    options.limits.progress_context = &progress;
   }
   struct sigaction action {
   }, before{};
   action.sa_handler = on_interrupt;
   ::sigaction(SIGINT, &action, &before);
-  const SolveResult result = solve_game(*world, options);
+  const SolveResult result = solve_game(world, options);
   ::sigaction(SIGINT, &before, nullptr);
   if (progress.shown) std::fputs("\r\033[K", stderr);
 
   const int written = write_walkthrough(result, arguments);
   if (options.dead_ends && result.end != SearchEnd::interrupted)
-    report_dead_ends(result, name, *world, arguments);
+    report_dead_ends(result, input);
   const double per_second =
       result.seconds > 0 ? static_cast<double>(result.transitions) / result.seconds : 0;
-  std::fprintf(stderr, "%s: %s; %llu states, %llu transitions, %.2f s, %.0f transitions/s\n",
-               name.c_str(), verdict(result, arguments).c_str(),
-               static_cast<unsigned long long>(result.states),
-               static_cast<unsigned long long>(result.transitions), result.seconds, per_second);
+  char figures[96];
+  std::snprintf(figures, sizeof figures, "%.2f s, %.0f transitions/s", result.seconds, per_second);
+  write_line(stderr, name + ": " + verdict(result, arguments) + "; " +
+                         std::to_string(result.states) + " states, " +
+                         std::to_string(result.transitions) + " transitions, " + figures);
   return written != 0 ? written : exit_code_of(result);
 }
 
@@ -212,10 +193,10 @@ void add_solve_command(CLI::App& app, int& exit_code) {
                   "the shortest walkthrough that wins with the maximum score");
   solve->add_flag("--dead-ends", arguments->dead_ends,
                   "search every state and report where the game can no longer be won");
-  solve->add_option("--threads", arguments->threads, "threads to search with (default: every core)")
+  solve->add_option("--threads", arguments->limits.threads, "threads to search with (default: every core)")
       ->check(CLI::Range(1u, 1024u));
   solve
-      ->add_option("--max-states", arguments->max_states,
+      ->add_option("--max-states", arguments->limits.max_states,
                    "states to store at most (default: what fits in about 1 GiB)")
       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{NO_STATE - 1}));
   solve->callback([arguments, &exit_code] { exit_code = solve_game_file(*arguments); });

@@ -353,7 +353,7 @@ int generate_file(const TestArguments& arguments) {
   }
   auto game = std::make_unique<World>();
   if (load_for_tool(game_path, *game) != 0) return EXIT_FILE_PROBLEM;
-  const GeneratedThreads generated = generate_threads(*game, SolveOptions{});
+  const GeneratedThreads generated = generate_threads(*game, SearchLimits{});
   namespace fs = std::filesystem;
   const fs::path folder = output.empty() ? fs::current_path() : fs::absolute(output).parent_path();
   const std::string game_line = fs::absolute(game_path).lexically_relative(folder).string();

@@ -1,9 +1,9 @@
 // The threads that test --generate writes, chosen from the solver's searches.
 #include "testing/test_generation.hpp"
 
-#include <algorithm>
-#include <stdexcept>
-
+#include "analysis/naming.hpp"
+#include "gamefile/report.hpp"
+#include "rules/action_rules.hpp"
 #include "search/state_space.hpp"
 #include "testing/test_threads.hpp"
 
@@ -21,13 +21,11 @@ std::vector<std::string> key_lines_of(const std::vector<std::string>& walkthroug
 namespace {
 
 std::string done_list(const World& game, const std::vector<bool>& done) {
-  std::string text;
+  std::vector<std::string> names;
   for (int number = 1; number <= ACTION_COUNT; ++number) {
-    if (!done[number]) continue;
-    text += (text.empty() ? "" : ", ") + std::to_string(number) + " (" +
-            shown(game.actions[number].command.view()) + ")";
+    if (done[number]) names.push_back(shown(action_name(game, number)));
   }
-  return text;
+  return listed(names, names.size());
 }
 
 std::string score_of(const SolveResult& result) {
@@ -35,11 +33,48 @@ std::string score_of(const SolveResult& result) {
          std::to_string(result.score) + " out of " + std::to_string(result.max_score);
 }
 
+// The action the most of whose uncovered actions are done in one state:
+// the first such state in the order the search found them, or NO_STATE
+// when none adds one. Notes which actions can be done at all.
+StateIndex best_coverage_state(const StateSpace& space, const std::vector<bool>& covered,
+                               std::vector<bool>& doable) {
+  StateIndex best = NO_STATE;
+  int best_count = 0;
+  for (StateIndex index = 0; index < space.size(); ++index) {
+    const StateView state = decode(*space.game, space.state(index));
+    int count = 0;
+    for (int number = 1; number <= ACTION_COUNT; ++number) {
+      if (!state.done[number]) continue;
+      doable[number] = true;
+      if (!covered[number]) ++count;
+    }
+    if (count > best_count) best = index, best_count = count;
+  }
+  return best;
+}
+
+// The once-only actions with a phrase that no state has done.
+void note_never_done(const World& game, const std::vector<bool>& doable,
+                     const std::vector<bool>& covered, GeneratedThreads& generated) {
+  std::vector<bool> never(ACTION_COUNT + 1, false);
+  bool any = false;
+  for (int number = 1; number <= ACTION_COUNT; ++number) {
+    const Action& action = game.actions[number];
+    if (is_once_only(action) && !action.command.empty() && !doable[number] && !covered[number])
+      never[number] = any = true;
+  }
+  if (any) generated.notes.push_back("actions that can never be done: " + done_list(game, never));
+}
+
 // Threads that do the actions the others leave undone: greedily, each the
-// shortest way to the first state (in the order the search found them) in
-// which the most of those actions are done, until no state adds one.
-void add_coverage_threads(const World& game, const SolveOptions& search,
+// shortest way to the state in which the most of those actions are done,
+// until no state adds one.
+void add_coverage_threads(const World& game, const StateSpace* space,
                           GeneratedThreads& generated) {
+  if (space == nullptr) {
+    generated.notes.push_back("no coverage threads: the search did not cover every state");
+    return;
+  }
   std::vector<bool> covered(ACTION_COUNT + 1, false);
   const auto cover = [&](const std::vector<std::string>& keys) {
     const ThreadRun run = play_thread(game, keys);
@@ -47,99 +82,73 @@ void add_coverage_threads(const World& game, const SolveOptions& search,
       if (run.done_at_some_point[number]) covered[number] = true;
   };
   for (const GeneratedThread& thread : generated.threads) cover(thread.keys);
-
-  std::shared_ptr<const SearchGame> compiled;
-  try {
-    compiled = compile_search_game(game, false);
-  } catch (const std::length_error&) {
-    generated.notes.push_back("no coverage threads: the game's states are too large to search");
-    return;
-  }
-  ExploreOptions options;
-  options.threads = search.threads;
-  options.max_states = search.max_states;
-  options.interrupted = search.interrupted;
-  const StateSpace space = explore(compiled, options, false);
   std::vector<bool> doable(ACTION_COUNT + 1, false);
   for (int round = 1;; ++round) {
-    StateIndex best = NO_STATE;
-    int best_count = 0;
-    for (StateIndex index = 0; index < space.size(); ++index) {
-      const StateView state = decode(*compiled, space.state(index));
-      int count = 0;
-      for (int number = 1; number <= ACTION_COUNT; ++number) {
-        if (!state.done[number]) continue;
-        doable[number] = true;
-        if (!covered[number]) ++count;
-      }
-      if (count > best_count) best = index, best_count = count;
-    }
+    const StateIndex best = best_coverage_state(*space, covered, doable);
     if (best == NO_STATE) break;
-    const std::vector<std::string> keys = key_lines_of(space.commands_to(best));
-    std::vector<bool> before = covered;
+    const std::vector<std::string> keys = key_lines_of(space->commands_to(best));
+    const std::vector<bool> before = covered;
     cover(keys);
     std::vector<bool> added(ACTION_COUNT + 1, false);
     for (int number = 1; number <= ACTION_COUNT; ++number)
       added[number] = covered[number] && !before[number];
+    generated.threads.push_back({"coverage " + std::to_string(round),
+                                 {"does what no thread above does: " + done_list(game, added)},
+                                 keys});
+  }
+  note_never_done(game, doable, covered, generated);
+}
+
+// One thread into each trap, numbered as every tool numbers them.
+void add_trap_threads(const SolveResult& dead_ends, GeneratedThreads& generated) {
+  if (dead_ends.space == nullptr) return;
+  const StateSpace& space = *dead_ends.space;
+  for (std::size_t n = 0; n < dead_ends.traps.size(); ++n) {
+    const Trap& trap = dead_ends.traps[n];
+    const std::string cost =
+        cost_words(*space.game, decode(*space.game, space.state(trap.after)), trap.cost);
     generated.threads.push_back(
-        {"coverage " + std::to_string(round),
-         {"does what no thread above does: actions " + done_list(game, added)},
-         keys});
+        {"trap " + std::to_string(n + 1),
+         {"into a trap: after '" + shown(command_text(*space.game, trap.command)) +
+          "' the game can no longer be won" + (cost.empty() ? "" : ": " + shown_text(cost)) +
+          "; " + counted(trap.lost_states, "state") + " lost"},
+         key_lines_of(trap.way_in)});
   }
-  if (space.end != ExploreEnd::complete)
-    generated.notes.push_back("the coverage search stopped at " + std::to_string(space.size()) +
-                              " states: some actions may be left out");
-  std::vector<bool> never(ACTION_COUNT + 1, false);
-  bool any = false;
-  for (int number = 1; number <= ACTION_COUNT; ++number) {
-    const Action& action = game.actions[number];
-    const bool once =
-        !action.once_mark.empty() && (action.once_mark[0] == 'N' || action.once_mark[0] == 'n');
-    if (once && !action.command.empty() && !doable[number] && !covered[number])
-      never[number] = any = true;
-  }
-  if (any && space.end == ExploreEnd::complete)
-    generated.notes.push_back("actions that can never be done: " + done_list(game, never));
 }
 
 }  // namespace
 
-GeneratedThreads generate_threads(const World& game, const SolveOptions& search) {
+GeneratedThreads generate_threads(const World& game, const SolveResult& shortest,
+                                  const SolveResult& full) {
   GeneratedThreads generated;
-  SolveOptions options = search;
-  const SolveResult shortest = solve_game(game, options);
-  if (shortest.end == SearchEnd::won) {
+  if (!shortest.walkthrough.empty()) {
     generated.threads.push_back({"shortest win",
                                  {"the shortest win: " + score_of(shortest)},
                                  key_lines_of(shortest.walkthrough)});
   } else {
     generated.notes.push_back("no win was found: the game cannot be won as it stands");
   }
-  options.full_score = true;
-  const SolveResult full = solve_game(game, options);
   if (!full.walkthrough.empty() && full.walkthrough != shortest.walkthrough) {
     const std::string what = full.full_score_reached ? "the shortest win with the full score: "
                                                      : "no win reaches the full score; the best: ";
     generated.threads.push_back(
         {"full score", {what + score_of(full)}, key_lines_of(full.walkthrough)});
-  } else if (full.full_score_reached) {
+  } else if (full.full_score_reached && !generated.threads.empty()) {
     generated.threads.front().comments.push_back("it reaches the full score too");
   }
-  options.full_score = false;
-  options.dead_ends = true;
-  const SolveResult dead_ends = solve_game(game, options);
-  for (std::size_t n = 0; n < dead_ends.traps.size(); ++n) {
-    const Trap& trap = dead_ends.traps[n];
-    const std::string after = trap.command.empty() ? "" : "after '" + shown(trap.command) + "' ";
-    generated.threads.push_back(
-        {"trap " + std::to_string(n + 1),
-         {"into a trap: " + after + "(" + trap.change + "), " + std::to_string(trap.lost_states) +
-          " states where the game can no longer be won"},
-         key_lines_of(trap.commands)});
-  }
-
-  add_coverage_threads(game, search, generated);
+  add_trap_threads(shortest, generated);
+  add_coverage_threads(game, shortest.space.get(), generated);
   return generated;
+}
+
+GeneratedThreads generate_threads(const World& game, const SearchLimits& limits) {
+  SolveOptions options;
+  options.limits = limits;
+  options.dead_ends = true;
+  const SolveResult shortest = solve_game(game, options);
+  options.dead_ends = false;
+  options.full_score = true;
+  return generate_threads(game, shortest, solve_game(game, options));
 }
 
 }  // namespace tamblewick

@@ -23,7 +23,13 @@ struct GeneratedThreads {
   std::vector<std::string> notes;  // what was not found, for the file's head
 };
 
-GeneratedThreads generate_threads(const World& game, const SolveOptions& search);
+// The threads from what the searches found: `shortest` a search for dead
+// ends (so its space explored whole, its traps), `full` one for the full
+// score.
+GeneratedThreads generate_threads(const World& game, const SolveResult& shortest,
+                                  const SolveResult& full);
+// The same, searching the game within the limits.
+GeneratedThreads generate_threads(const World& game, const SearchLimits& limits);
 
 // A walkthrough's commands as key lines: a quit question is answered "n".
 std::vector<std::string> key_lines_of(const std::vector<std::string>& walkthrough);

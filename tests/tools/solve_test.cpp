@@ -91,7 +91,7 @@ std::unique_ptr<World> gold_game() {
 
 SolveOptions with_threads(unsigned threads) {
   SolveOptions options;
-  options.threads = threads;
+  options.limits.threads = threads;
   return options;
 }
 
@@ -138,7 +138,7 @@ TEST(SolveEnds, AGameThatCannotBeWonIsSearchedWhole) {
 
 TEST(SolveEnds, StopsAtTheStateLimit) {
   SolveOptions options;
-  options.max_states = 2;
+  options.limits.max_states = 2;
   const SolveResult result = solve_game(*gated_chain(), options);
   EXPECT_EQ(result.end, SearchEnd::state_limit);
   EXPECT_EQ(result.states, 2u);
@@ -170,13 +170,13 @@ std::unique_ptr<World> vast_game() {
 TEST(SolveEnds, AnInterruptedSearchStopsWhereItIs) {
   std::atomic<bool> interrupted{false};
   SolveOptions options;
-  options.threads = 2;
-  options.interrupted = &interrupted;
+  options.limits.threads = 2;
+  options.limits.interrupted = &interrupted;
   // The first report of progress, a quarter of a second in, asks to stop.
-  options.progress = [](void* context, const SearchProgress&) {
+  options.limits.progress = [](void* context, const SearchProgress&) {
     static_cast<std::atomic<bool>*>(context)->store(true);
   };
-  options.progress_context = &interrupted;
+  options.limits.progress_context = &interrupted;
   const SolveResult result = solve_game(*vast_game(), options);
   EXPECT_EQ(result.end, SearchEnd::interrupted);
   EXPECT_TRUE(interrupted.load());
@@ -186,12 +186,12 @@ TEST(SolveEnds, AnInterruptedSearchStopsWhereItIs) {
 
 TEST(SolveEnds, MemoryGrowsWithTheStatesStoredAndNoFurther) {
   SolveOptions options;
-  options.max_states = BUILT_WITH_ADDRESS_SANITIZER ? 100000 : 1000000;
-  options.threads = 4;
+  options.limits.max_states = BUILT_WITH_ADDRESS_SANITIZER ? 100000 : 1000000;
+  options.limits.threads = 4;
   testing::restart_peak_rss();
   const long before = testing::resident_kb();
   const SolveResult result = solve_game(*vast_game(), options);
-  ASSERT_EQ(result.states, options.max_states);
+  ASSERT_EQ(result.states, options.limits.max_states);
   // About 27 bytes a state, and the new states of one batch: 1 M states
   // once took 160 MB. AddressSanitizer keeps freed memory in quarantine,
   // so there only the search itself is checked.
@@ -204,10 +204,10 @@ TEST(SolveEnds, TheSummaryIsTheSameForAnyNumberOfThreads) {
   for (bool dead_ends : {false, true}) {
     SolveOptions options;
     options.dead_ends = dead_ends;
-    options.max_states = 10000;
-    options.threads = 1;
+    options.limits.max_states = 10000;
+    options.limits.threads = 1;
     const SolveResult one = solve_game(*vast_game(), options);
-    options.threads = 5;
+    options.limits.threads = 5;
     const SolveResult five = solve_game(*vast_game(), options);
     EXPECT_EQ(one.states, five.states);
     EXPECT_EQ(one.transitions, five.transitions);
@@ -263,20 +263,18 @@ TEST(SolveDeadEnds, NamesTheCommandThatSealsTheGame) {
   EXPECT_EQ(result.lost_states, 2u);
   ASSERT_EQ(result.traps.size(), 1u);
   const Trap& trap = result.traps[0];
-  EXPECT_EQ(trap.command, "press button");
-  EXPECT_EQ(trap.commands, Commands{"press button"});
-  EXPECT_EQ(trap.change, "action 1 (press button) done");
-  EXPECT_EQ(trap.sealing_states, 1u);
+  EXPECT_EQ(command_text(*result.space->game, trap.command), "press button");
+  EXPECT_EQ(trap.way_in, Commands{"press button"});
   EXPECT_EQ(trap.lost_states, 2u);
 }
 
-TEST(SolveDeadEnds, AGameLostFromTheStartIsOneTrap) {
+TEST(SolveDeadEnds, AGameLostFromTheStartHasNoTrapButEveryStateLost) {
   SolveOptions options;
   options.dead_ends = true;
   const SolveResult result = solve_game(*never_won(), options);
-  ASSERT_EQ(result.traps.size(), 1u);
-  EXPECT_EQ(result.traps[0].change, "the game cannot be won from the start");
-  EXPECT_EQ(result.traps[0].lost_states, 2u);
+  ASSERT_TRUE(result.dead_ends_found);
+  EXPECT_TRUE(result.traps.empty());
+  EXPECT_EQ(result.lost_states, 2u);
 }
 
 TEST(SolveDeadEnds, AWinnableGameWithoutTrapsHasNone) {
