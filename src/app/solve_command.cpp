@@ -5,13 +5,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
+#include "analysis/solve.hpp"
+#include "analysis/symbolic_solve.hpp"
 #include "app/commands.hpp"
+#include "checks/game_input.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
-#include "checks/game_input.hpp"
-#include "analysis/solve.hpp"
 
 namespace tamblewick {
 
@@ -30,6 +32,7 @@ struct SolveArguments {
   std::string output;
   bool full_score = false;
   bool dead_ends = false;
+  EngineChoice engine = EngineChoice::automatic;
   SearchLimits limits;
 };
 
@@ -48,15 +51,19 @@ void show_progress(void* context, const SearchProgress& progress) {
   line.shown = true;
 }
 
-std::string verdict(const SolveResult& result, const SolveArguments& arguments) {
+std::string verdict(const SolveResult& result, const SolveArguments& arguments,
+                    const std::string& state_count) {
   const std::string score =
       "score " + std::to_string(result.score) + " out of " + std::to_string(result.max_score);
   const std::string commands = std::to_string(result.walkthrough.size()) + " commands";
-  const std::string states = std::to_string(result.states) + " states";
+  const std::string states = state_count + " states";
   switch (result.end) {
     case SearchEnd::won:
       return "won in " + commands + ", " + score;
     case SearchEnd::unwinnable:
+      if (arguments.full_score && result.walkthrough.empty() && result.space == nullptr)
+        return "no win reaches the full score of " + std::to_string(result.max_score) + " (all " +
+               states + " searched)";
       if (!result.walkthrough.empty())
         return "no win reaches the full score of " + std::to_string(result.max_score) + " (all " +
                states + " searched); the best a win reaches is " + std::to_string(result.score) +
@@ -76,6 +83,20 @@ std::string verdict(const SolveResult& result, const SolveArguments& arguments) 
              (result.walkthrough.empty() ? "without a win" : "best win so far: " + score);
   }
   return {};
+}
+
+// The symbolic engine's words where its ends differ: a limit of nodes,
+// not of states, and a full score it proves out of reach without seeking
+// the best score a win reaches.
+std::string symbolic_verdict(const SolveResult& result, const SolveArguments& arguments,
+                             const std::string& states) {
+  if (result.end == SearchEnd::state_limit)
+    return "stopped when its decision diagrams outgrew their table, after " + states +
+           " states, without " + (arguments.full_score ? "a win with the full score" : "a win");
+  if (result.end == SearchEnd::unwinnable && arguments.full_score)
+    return "no win reaches the full score of " + std::to_string(result.max_score) + " (all " +
+           states + " states searched)";
+  return verdict(result, arguments, states);
 }
 
 // The dead ends: how many states are lost, in how many traps, and each
@@ -161,19 +182,37 @@ int solve_game_file(const SolveArguments& arguments) {
   }, before{};
   action.sa_handler = on_interrupt;
   ::sigaction(SIGINT, &action, &before);
-  const SolveResult result = solve_game(world, options);
+  const bool symbolic = runs_symbolically(world, options, arguments.engine);
+  if (symbolic && options.dead_ends) {
+    ::sigaction(SIGINT, &before, nullptr);
+    report_error(arguments.game,
+                 "--dead-ends searches with the explicit engine only; give --engine explicit");
+    return EXIT_USAGE;
+  }
+  SymbolicSolve symbolic_solve;
+  if (symbolic) symbolic_solve = solve_symbolically(world, options);
+  const SolveResult result = symbolic ? symbolic_solve.result : solve_game(world, options);
   ::sigaction(SIGINT, &before, nullptr);
   if (progress.shown) std::fputs("\r\033[K", stderr);
 
   const int written = write_walkthrough(result, arguments);
-  if (options.dead_ends && result.end != SearchEnd::interrupted)
-    report_dead_ends(result, input);
+  if (options.dead_ends && result.end != SearchEnd::interrupted) report_dead_ends(result, input);
+  char figures[96];
+  if (symbolic) {
+    // Sets of states have no transitions to count, and more states than
+    // 64 bits hold.
+    std::snprintf(figures, sizeof figures, "%.2f s", result.seconds);
+    write_line(stderr, name + ": " +
+                           symbolic_verdict(result, arguments, to_string(symbolic_solve.states)) +
+                           "; " + to_string(symbolic_solve.states) +
+                           " states as decision diagrams, " + figures);
+    return written != 0 ? written : exit_code_of(result);
+  }
   const double per_second =
       result.seconds > 0 ? static_cast<double>(result.transitions) / result.seconds : 0;
-  char figures[96];
   std::snprintf(figures, sizeof figures, "%.2f s, %.0f transitions/s", result.seconds, per_second);
-  write_line(stderr, name + ": " + verdict(result, arguments) + "; " +
-                         std::to_string(result.states) + " states, " +
+  write_line(stderr, name + ": " + verdict(result, arguments, std::to_string(result.states)) +
+                         "; " + std::to_string(result.states) + " states, " +
                          std::to_string(result.transitions) + " transitions, " + figures);
   return written != 0 ? written : exit_code_of(result);
 }
@@ -193,7 +232,19 @@ void add_solve_command(CLI::App& app, int& exit_code) {
                   "the shortest walkthrough that wins with the maximum score");
   solve->add_flag("--dead-ends", arguments->dead_ends,
                   "search every state and report where the game can no longer be won");
-  solve->add_option("--threads", arguments->limits.threads, "threads to search with (default: every core)")
+  solve
+      ->add_option("--engine", arguments->engine,
+                   "search with the explicit engine (a stored state each), the symbolic one "
+                   "(sets of states as decision diagrams), or auto: the explicit one unless the "
+                   "game reaches more states than it may store")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, EngineChoice>{{"explicit", EngineChoice::explicit_states},
+                                              {"symbolic", EngineChoice::symbolic},
+                                              {"auto", EngineChoice::automatic}}))
+      ->default_str("auto");
+  solve
+      ->add_option("--threads", arguments->limits.threads,
+                   "threads to search with (default: every core)")
       ->check(CLI::Range(1u, 1024u));
   solve
       ->add_option("--max-states", arguments->limits.max_states,

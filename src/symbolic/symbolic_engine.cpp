@@ -23,14 +23,6 @@ Diagram pre_image_by_all(const SymbolicRules& rules, const Diagram& states) {
   return before;
 }
 
-Diagram closed_over(const SymbolicRules& rules, const std::vector<int>& group, Diagram states) {
-  for (Diagram before; before != states;) {
-    before = states;
-    for (int c : group) states = states | image(rules, states, c);
-  }
-  return states;
-}
-
 // The commands that answer with no action, grouped so that closing over
 // them never holds a set much larger than the closed one: closed over all
 // at once, the sets in between count how far each item has come, which
@@ -72,7 +64,7 @@ SymbolicEngine::SymbolicEngine(std::shared_ptr<const SearchGame> game,
     if (options.schedule == Schedule::breadth_first) {
       explore_breadth_first();
     } else {
-      explore_chained();
+      reachable_ = saturated(start_, Way::forwards, &end_);
     }
   } catch (const DiagramsFull&) {
     end_ = SymbolicEnd::node_limit;
@@ -80,53 +72,67 @@ SymbolicEngine::SymbolicEngine(std::shared_ptr<const SearchGame> game,
 }
 
 // Notes the set's size; false when the search must stop (a limit was met
-// or it was interrupted), keeping what it found.
-bool SymbolicEngine::grew(const Diagram& states) {
-  reachable_ = states;
+// or it was interrupted), setting `end`, or without one throwing.
+bool SymbolicEngine::within_limits(const Diagram& states, SymbolicEnd* end) const {
   const int nodes = node_count(states);
   peak_nodes_ = std::max(peak_nodes_, nodes);
-  if (options_.max_nodes != 0 && nodes > options_.max_nodes) {
-    end_ = SymbolicEnd::node_limit;
-    return false;
-  }
-  if (options_.interrupted != nullptr && options_.interrupted->load()) {
-    end_ = SymbolicEnd::interrupted;
-    return false;
-  }
-  return true;
+  SymbolicEnd stop = SymbolicEnd::complete;
+  if (options_.max_nodes != 0 && nodes > options_.max_nodes) stop = SymbolicEnd::node_limit;
+  if (options_.interrupted != nullptr && options_.interrupted->load())
+    stop = SymbolicEnd::interrupted;
+  if (stop == SymbolicEnd::complete) return true;
+  if (end == nullptr) throw DiagramsFull();
+  *end = stop;
+  return false;
 }
 
 void SymbolicEngine::explore_breadth_first() {
-  Diagram frontier = start_;
-  Diagram found = start_;
-  while (frontier != diagram_false()) {
-    frontier = minus(image_by_all(rules_, frontier), found);
-    if (!grew(found | frontier)) return;
-    found = reachable_;
+  for (Diagram frontier = start_; frontier != diagram_false();) {
+    frontier = minus(image_by_all(rules_, frontier), reachable_);
+    reachable_ = reachable_ | frontier;
+    if (!within_limits(reachable_, &end_)) return;
   }
 }
 
-Diagram SymbolicEngine::close_over_moves(Diagram states) {
+// One step forwards (the images) or backwards (the pre-images within the
+// reachable states) by one command.
+Diagram SymbolicEngine::step(const Diagram& states, int command, Way way) const {
+  if (way == Way::forwards) return image(rules_, states, command);
+  return reachable_ & pre_image(rules_, states, command);
+}
+
+Diagram SymbolicEngine::closed_over_moves(Diagram states, Way way) const {
   for (Diagram before; before != states;) {
     before = states;
-    for (const std::vector<int>& group : local_groups_) states = closed_over(rules_, group, states);
+    for (const std::vector<int>& group : local_groups_) {
+      for (Diagram in_group; in_group != states;) {
+        in_group = states;
+        for (int c : group) states = states | step(states, c, way);
+      }
+    }
   }
   return states;
 }
 
-void SymbolicEngine::explore_chained() {
-  Diagram found = close_over_moves(start_);
-  if (!grew(found)) return;
+// Every state the seed leads to (or that leads to it), found in the order
+// that keeps the sets small: closed over the moves, takes and drops, then
+// each action's new states closed over them in turn, until no action finds
+// one.
+Diagram SymbolicEngine::saturated(const Diagram& seed, Way way, SymbolicEnd* end) const {
+  Diagram found = closed_over_moves(seed, way);
+  if (!within_limits(found, end)) return found;
   for (Diagram before; before != found;) {
     before = found;
     for (int c = 0; c < command_count(rules_); ++c) {
       if (rules_.commands[static_cast<std::size_t>(c)].moves_only) continue;
-      const Diagram fresh = minus(image(rules_, found, c), found);
+      const Diagram fresh = minus(step(found, c, way), found);
       if (fresh == diagram_false()) continue;
-      found = found | close_over_moves(fresh);
-      if (!grew(found)) return;
+      // What was found is closed already: only the new states need closing.
+      found = found | closed_over_moves(fresh, way);
+      if (!within_limits(found, end)) return found;
     }
   }
+  return found;
 }
 
 Diagram SymbolicEngine::in_room(Number room) const {
@@ -189,8 +195,12 @@ StateCount SymbolicEngine::count(const Diagram& states) const {
   return count_assignments(states, 2 * rules_.bits, 2);
 }
 
+// The end of the way path_to finds, as the explicit engine's first member
+// in its breadth-first order is.
 PackedState SymbolicEngine::member(const Diagram& states) const {
-  return first_state(rules_, states);
+  Diagram end = start_;
+  for (CommandNumber command : path_to(states)) end = image(rules_, end, command);
+  return first_state(rules_, end);
 }
 
 // Extends the layers by distance from the start until one meets the target
@@ -201,6 +211,7 @@ void SymbolicEngine::layers_until(const Diagram& target) const {
   for (const Diagram& layer : layers_) seen = seen | layer;
   while ((layers_.back() & target) == diagram_false() && layers_.back() != diagram_false()) {
     Diagram next = minus(image_by_all(rules_, layers_.back()), seen);
+    within_limits(next, nullptr);
     seen = seen | next;
     layers_.push_back(std::move(next));
   }
@@ -242,16 +253,8 @@ Diagram SymbolicEngine::winning() const {
   return reachable_ & where;
 }
 
-// Backwards from the wins, each command's predecessors added as soon as
-// they are found.
 Diagram SymbolicEngine::winnable() const {
-  Diagram found = winning();
-  for (Diagram before; before != found;) {
-    before = found;
-    for (int c = 0; c < command_count(rules_); ++c)
-      found = found | predecessors(found, static_cast<CommandNumber>(c));
-  }
-  return found;
+  return saturated(winning(), Way::backwards, nullptr);
 }
 
 std::vector<CommandNumber> SymbolicEngine::shortest_win() const {

@@ -83,16 +83,20 @@ struct SymbolicEngine {
   Set winning() const;
   // The states from which such a win can still be reached.
   Set winnable() const;
+  // winnable(), shortest_win(), path_to() and member() throw DiagramsFull
+  // when a set they hold grows past the node limit.
   // A shortest win: the way to a winning state and the first command that
   // wins there; empty when no win is reachable.
   std::vector<CommandNumber> shortest_win() const;
   int peak_nodes() const { return peak_nodes_; }
 
  private:
+  enum class Way { forwards, backwards };
   void explore_breadth_first();
-  void explore_chained();
-  Diagram close_over_moves(Diagram states);
-  bool grew(const Diagram& states);
+  bool within_limits(const Diagram& states, SymbolicEnd* end) const;
+  Diagram step(const Diagram& states, int command, Way way) const;
+  Diagram closed_over_moves(Diagram states, Way way) const;
+  Diagram saturated(const Diagram& seed, Way way, SymbolicEnd* end) const;
   Set reachable_where(const Diagram& condition) const { return reachable_ & condition; }
   void layers_until(const Set& target) const;
 
@@ -102,8 +106,8 @@ struct SymbolicEngine {
   Diagram start_;
   Diagram reachable_;
   SymbolicEnd end_ = SymbolicEnd::complete;
-  int peak_nodes_ = 0;
-  std::vector<std::vector<int>> local_groups_;  // see close_over_moves
+  mutable int peak_nodes_ = 0;
+  std::vector<std::vector<int>> local_groups_;  // see local_groups()
   mutable std::vector<Diagram> layers_;         // the states first reached after k commands
 };
 

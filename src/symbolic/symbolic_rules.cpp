@@ -272,21 +272,49 @@ Turn play(const SymbolicRules& rules, const CommandProgram& program) {
   return turn;
 }
 
-CommandRelation relation_of(const SymbolicRules& rules, const CommandProgram& program) {
+bool has(const CommandSet& set, int command) {
+  return ((set[static_cast<std::size_t>(command) / 64] >> (command % 64)) & 1) != 0;
+}
+
+// The states where successors() tries the command: elsewhere it changes
+// nothing and is no move.
+Diagram worth_trying(const SymbolicRules& rules, const Functions& bits, int command) {
+  const SearchGame& game = *rules.game;
+  Diagram worth = diagram_false();
+  for (int r = 1; r <= ROOM_COUNT; ++r) {
+    Diagram here =
+        has(game.in_room[static_cast<std::size_t>(r)], command) ? diagram_true() : diagram_false();
+    for (int i = 1; i <= ITEM_COUNT; ++i) {
+      if (game.item_held[i] && has(game.take_here[i], command))
+        here = here | equals(rules, bits, game.place[i], game.room_place[i][r]);
+    }
+    worth = worth | (in_room(rules, bits, r) & here);
+  }
+  for (int i = 1; i <= ITEM_COUNT; ++i) {
+    if (game.item_held[i] && has(game.drop_carried[i], command))
+      worth = worth | equals(rules, bits, game.carried[i], 1);
+  }
+  return worth;
+}
+
+CommandRelation relation_of(const SymbolicRules& rules, const CommandProgram& program, int number) {
   const Turn turn = play(rules, program);
+  Functions bits;
+  for (int k = 0; k < rules.bits; ++k) bits.push_back(variable(2 * k));
+  const Diagram worth = worth_trying(rules, bits, number);
   CommandRelation command;
-  command.won = turn.won;
-  command.not_won = !turn.won;
-  command.succeeded = turn.succeeded;
+  command.won = turn.won & worth;
+  for (const auto& [action, where] : turn.succeeded)
+    command.succeeded.emplace_back(action, where & worth);
   command.moves_only = program.actions.empty();
-  command.full_score_win = turn.won;
+  command.full_score_win = command.won;
   if (rules.game->with_score) {
     command.full_score_win =
-        turn.won & score_at_least(rules, turn.bits, rules.game->world->max_score);
+        command.won & score_at_least(rules, turn.bits, rules.game->world->max_score);
   }
   std::vector<int> written;
   std::vector<int> twins;
-  command.relation = command.not_won;
+  command.relation = minus(worth, turn.won);
   for (int k = rules.bits; k-- > 0;) {  // the bottom first keeps the conjunction small
     if (turn.bits[k] == variable(2 * k)) continue;
     written.push_back(2 * k);
@@ -316,8 +344,8 @@ SymbolicRules symbolic_rules(std::shared_ptr<const SearchGame> game, VariableOrd
     bits.push_back(2 * k);
   }
   rules.twins_to_bits = renaming(twins.data(), bits.data(), rules.bits);
-  for (const CommandProgram& program : rules.game->programs)
-    rules.commands.push_back(relation_of(rules, program));
+  for (std::size_t c = 0; c < rules.game->programs.size(); ++c)
+    rules.commands.push_back(relation_of(rules, rules.game->programs[c], static_cast<int>(c)));
   return rules;
 }
 
@@ -353,13 +381,13 @@ Diagram field_is(const SymbolicRules& rules, Field field, std::uint64_t value) {
 
 Diagram image(const SymbolicRules& rules, const Diagram& states, int command) {
   const CommandRelation& relation = rules.commands[static_cast<std::size_t>(command)];
-  if (!relation.changes) return states & relation.not_won;
+  if (!relation.changes) return states & relation.relation;
   return renamed(and_exists(states, relation.relation, relation.written), rules.twins_to_bits);
 }
 
 Diagram pre_image(const SymbolicRules& rules, const Diagram& states, int command) {
   const CommandRelation& relation = rules.commands[static_cast<std::size_t>(command)];
-  if (!relation.changes) return states & relation.not_won;
+  if (!relation.changes) return states & relation.relation;
   return and_exists(renamed(states, relation.to_twins), relation.relation, relation.written_twins);
 }
 

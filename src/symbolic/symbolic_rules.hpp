@@ -27,13 +27,14 @@ enum class VariableOrder {
 };
 
 struct CommandRelation {
-  Diagram relation;        // not won, and each written bit's twin equal to its function
+  // Where successors() tries the command and it does not win, each
+  // written bit's twin equal to its function.
+  Diagram relation;
   Diagram written;         // the written bits' variables, to quantify away
   Diagram written_twins;   // their twins, likewise
   Renaming to_twins;       // each written bit's variable to its twin
   Diagram won;             // the states the command wins in
   Diagram full_score_win;  // of those, the ones it wins with the highest score
-  Diagram not_won;
   std::vector<std::pair<int, Diagram>> succeeded;  // per action of the command: where it succeeds
   bool changes = false;                            // some bit can change
   bool moves_only = false;  // it answers with no action: a move, a take or a drop

@@ -5,7 +5,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "analysis/set_analyses.hpp"
 #include "analysis/solve.hpp"
+#include "search/explicit_sets.hpp"
 #include "search/search_game.hpp"
 #include "search/state_space.hpp"
 #include "symbolic/symbolic_engine.hpp"
@@ -15,6 +17,9 @@ namespace tamblewick::testing {
 namespace {
 
 constexpr std::uint64_t SAMPLED_STATES = 150;
+// The explicit engine's sets take a pass over every state for each image:
+// the analyses over sets are compared on games up to this size.
+constexpr std::uint64_t ANALYSED_STATES = 100'000;
 
 std::uint64_t winnable_states(const StateSpace& space) {
   std::uint64_t count = 0;
@@ -23,24 +28,66 @@ std::uint64_t winnable_states(const StateSpace& space) {
 }
 
 // Every command from a sample of the stored states: the image of the one
-// state is the one next state, or nothing after a win.
+// state is its one next state where the search tries the command, and
+// nothing after a win or where it is not tried.
 void compare_moves(const StateSpace& space, const SymbolicEngine& engine, std::ostream& out) {
   const SearchGame& game = *space.game;
   const SymbolicRules& rules = engine.symbolic();
   const std::uint64_t step = space.size() / SAMPLED_STATES + 1;
+  std::vector<Successor> tried;
   for (StateIndex i = 0; i < space.size(); i += static_cast<StateIndex>(step)) {
     const PackedState state = space.state(i);
     const Diagram one = state_set(rules, state);
     if (engine.is_empty(engine.intersect(one, engine.reachable())))
       out << "state " << i << " is not among the symbolic reachable states\n";
+    successors(game, state, tried);
     for (std::size_t c = 0; c < game.commands.size(); ++c) {
       const auto command = static_cast<CommandNumber>(c);
-      const Successor next = play_command(game, state, command);
-      const Diagram expected = next.won ? engine.none() : state_set(rules, next.next);
+      Diagram expected = engine.none();
+      bool won = false;
+      for (const Successor& next : tried) {
+        if (next.command != command) continue;
+        won = next.won;
+        if (!won) expected = state_set(rules, next.next);
+      }
       const bool wins = !engine.is_empty(engine.intersect(one, engine.wins(command)));
-      if (engine.successors(one, command) != expected || wins != next.won)
+      if (engine.successors(one, command) != expected || wins != won)
         out << "state " << i << ", '" << game.commands[c] << "': another next state\n";
     }
+  }
+}
+
+void compare_reach(const Reach& symbolic, const Reach& explicit_, const char* of,
+                   std::ostream& out) {
+  const bool same = symbolic.rooms == explicit_.rooms && symbolic.items == explicit_.items &&
+                    symbolic.exits == explicit_.exits && symbolic.actions == explicit_.actions &&
+                    symbolic.examine_texts_done == explicit_.examine_texts_done &&
+                    symbolic.room_texts_done == explicit_.room_texts_done &&
+                    symbolic.wins == explicit_.wins && symbolic.states == explicit_.states;
+  if (!same) out << "another reach of " << of << "\n";
+}
+
+// The analyses written over sets, on both engines: the reach the deep
+// check's findings and the chart are read from, and the traps.
+void compare_analyses(const std::shared_ptr<const StateSpace>& space, const SymbolicEngine& engine,
+                      std::ostream& out) {
+  const ExplicitSets sets(space, 1);
+  compare_reach(reach_of(engine, engine.reachable()), reach_of(sets, sets.reachable()),
+                "every state", out);
+  compare_reach(reach_of(engine, closure(engine, engine.start())),
+                reach_of(sets, closure(sets, sets.start())), "the start", out);
+  const auto traps = trap_sets(engine, winnable_states(engine));
+  const auto explicit_traps = trap_sets(sets, winnable_states(sets));
+  if (traps.size() != explicit_traps.size()) {
+    out << traps.size() << " traps against " << explicit_traps.size() << "\n";
+    return;
+  }
+  for (std::size_t n = 0; n < traps.size(); ++n) {
+    if (traps[n].command != explicit_traps[n].command ||
+        traps[n].way_in != explicit_traps[n].way_in ||
+        traps[n].lost_states != explicit_traps[n].lost_states ||
+        engine.count(traps[n].before) != sets.count(explicit_traps[n].before))
+      out << "trap " << n + 1 << " differs\n";
   }
 }
 
@@ -50,7 +97,8 @@ void compare_counts(const World& world, bool with_score, std::uint64_t max_state
   ExploreOptions options;
   options.threads = max_states > 1'000'000 ? 4 : 1;
   options.max_states = max_states;
-  const StateSpace space = explore(game, options, true);
+  const auto whole = std::make_shared<const StateSpace>(explore(game, options, true));
+  const StateSpace& space = *whole;
   if (space.end != ExploreEnd::complete) return;
   comparison.compared = true;
   const SymbolicEngine engine(game);
@@ -66,15 +114,18 @@ void compare_counts(const World& world, bool with_score, std::uint64_t max_state
   if (engine.count(engine.winnable()) != StateCount{winnable})
     out << "winnable " << to_string(engine.count(engine.winnable())) << " against " << winnable
         << kind << "\n";
-  if (!with_score) compare_moves(space, engine, out);
+  if (with_score) return;
+  compare_moves(space, engine, out);
+  if (space.size() <= ANALYSED_STATES) compare_analyses(whole, engine, out);
 }
 
 void compare_shortest_win(const World& world, std::uint64_t max_states, std::ostream& out) {
   SolveOptions options;
-  options.threads = max_states > 1'000'000 ? 4 : 1;
+  options.limits.threads = max_states > 1'000'000 ? 4 : 1;
   const SolveResult solved = solve_game(world, options);
   const auto game = compile_search_game(world, false);
   const SymbolicEngine engine(game);
+  if (shortest_win(engine) != engine.shortest_win()) out << "two shortest wins\n";
   std::vector<std::string> way;
   for (CommandNumber command : engine.shortest_win()) way.push_back(command_text(*game, command));
   if (way != solved.walkthrough) {

@@ -10,8 +10,9 @@ namespace tamblewick::testing {
 // The symbolic engine measured against the explicit one on one game: the
 // same next state (or win) for every command in a sample of reachable
 // states, the same number of reachable and of winnable states, with and
-// without the score, and the same shortest win, which the runner plays to
-// a win. Games whose explicit search passes `max_states` are not compared.
+// without the score, the same reach (what the deep check and the chart
+// read) and traps from the analyses over sets, and the same shortest win,
+// which the runner plays to a win. Games whose explicit search passes `max_states` are not compared.
 struct EngineComparison {
   bool compared = false;
   std::string disagreements;  // one a line; empty when the engines agree

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "analysis/solve.hpp"
+#include "search/state_count.hpp"
+
+namespace tamblewick {
+
+// Which engine a search runs on: the explicit one (a stored state each),
+// the symbolic one (sets of states as decision diagrams), or the one the
+// game calls for.
+enum class EngineChoice { explicit_states, symbolic, automatic };
+
+// Whether the search runs on the symbolic engine: asked for, or chosen
+// because the game reaches more states than the explicit engine may store
+// (its state limit), which the symbolic engine counts first.
+bool runs_symbolically(const World& game, const SolveOptions& options, EngineChoice choice);
+
+// The solver on the symbolic engine: the shortest win (with full_score,
+// the shortest with the full score, or none), replayed through the runner
+// before it is given. `states` is the exact count of reachable states
+// (result.states holds it when it fits 64 bits); a search that outgrows
+// its decision diagrams ends as at the state limit. Dead ends are not
+// sought.
+struct SymbolicSolve {
+  SolveResult result;
+  StateCount states;
+};
+SymbolicSolve solve_symbolically(const World& game, const SolveOptions& options);
+
+}  // namespace tamblewick
