@@ -63,7 +63,19 @@ SymbolicSolve solve_symbolically(const World& world, const SolveOptions& options
     const SymbolicEngine engine(game, symbolic_options(options));
     solve.states = engine.count(engine.reachable());
     if (engine.end() == SymbolicEnd::complete) {
-      take_win(engine, result);
+      const Diagram winnable = engine.winnable();
+      solve.winnable = engine.count(winnable);
+      solve.winnable_known = true;
+      if (engine.is_empty(engine.intersect(winnable, engine.start()))) {
+        result.end = SearchEnd::unwinnable;
+      } else {
+        try {
+          take_win(engine, result);
+        } catch (const DiagramsFull&) {
+          result.depth = engine.depth_searched();
+          throw;
+        }
+      }
     } else {
       result.end = engine.end() == SymbolicEnd::interrupted ? SearchEnd::interrupted
                                                             : SearchEnd::state_limit;

@@ -18,12 +18,16 @@ bool runs_symbolically(const World& game, const SolveOptions& options, EngineCho
 // The solver on the symbolic engine: the shortest win (with full_score,
 // the shortest with the full score, or none), replayed through the runner
 // before it is given. `states` is the exact count of reachable states
-// (result.states holds it when it fits 64 bits); a search that outgrows
-// its decision diagrams ends as at the state limit. Dead ends are not
-// sought.
+// (result.states holds it when it fits 64 bits). The states that can
+// still win are found before the shortest win is sought: a game the start
+// cannot win is proven so without it. A search that outgrows its decision
+// diagrams ends as at the state limit, with what it proved. Dead ends are
+// not sought.
 struct SymbolicSolve {
   SolveResult result;
   StateCount states;
+  bool winnable_known = false;
+  StateCount winnable;
 };
 SymbolicSolve solve_symbolically(const World& game, const SolveOptions& options);
 

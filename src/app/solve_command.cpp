@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 
 #include "analysis/solve.hpp"
@@ -32,7 +31,7 @@ struct SolveArguments {
   std::string output;
   bool full_score = false;
   bool dead_ends = false;
-  EngineChoice engine = EngineChoice::automatic;
+  std::string engine_name = "auto";
   SearchLimits limits;
 };
 
@@ -88,11 +87,17 @@ std::string verdict(const SolveResult& result, const SolveArguments& arguments,
 // The symbolic engine's words where its ends differ: a limit of nodes,
 // not of states, and a full score it proves out of reach without seeking
 // the best score a win reaches.
-std::string symbolic_verdict(const SolveResult& result, const SolveArguments& arguments,
+std::string symbolic_verdict(const SymbolicSolve& solve, const SolveArguments& arguments,
                              const std::string& states) {
+  const SolveResult& result = solve.result;
+  const std::string win = arguments.full_score ? "a win with the full score" : "a win";
+  if (result.end == SearchEnd::state_limit && solve.winnable_known)
+    return "stopped when the decision diagrams outgrew their limit, " +
+           std::to_string(result.depth) + " commands deep, before the shortest win; " + win +
+           " can be reached: " + to_string(solve.winnable) + " of " + states + " states can win";
   if (result.end == SearchEnd::state_limit)
-    return "stopped when its decision diagrams outgrew their table, after " + states +
-           " states, without " + (arguments.full_score ? "a win with the full score" : "a win");
+    return "stopped when the decision diagrams outgrew their limit, after " + states +
+           " states, without " + win;
   if (result.end == SearchEnd::unwinnable && arguments.full_score)
     return "no win reaches the full score of " + std::to_string(result.max_score) + " (all " +
            states + " states searched)";
@@ -182,7 +187,10 @@ int solve_game_file(const SolveArguments& arguments) {
   }, before{};
   action.sa_handler = on_interrupt;
   ::sigaction(SIGINT, &action, &before);
-  const bool symbolic = runs_symbolically(world, options, arguments.engine);
+  const EngineChoice engine = arguments.engine_name == "explicit"   ? EngineChoice::explicit_states
+                              : arguments.engine_name == "symbolic" ? EngineChoice::symbolic
+                                                                    : EngineChoice::automatic;
+  const bool symbolic = runs_symbolically(world, options, engine);
   if (symbolic && options.dead_ends) {
     ::sigaction(SIGINT, &before, nullptr);
     report_error(arguments.game,
@@ -202,10 +210,11 @@ int solve_game_file(const SolveArguments& arguments) {
     // Sets of states have no transitions to count, and more states than
     // 64 bits hold.
     std::snprintf(figures, sizeof figures, "%.2f s", result.seconds);
-    write_line(stderr, name + ": " +
-                           symbolic_verdict(result, arguments, to_string(symbolic_solve.states)) +
-                           "; " + to_string(symbolic_solve.states) +
-                           " states as decision diagrams, " + figures);
+    write_line(stderr,
+               name + ": " +
+                   symbolic_verdict(symbolic_solve, arguments, to_string(symbolic_solve.states)) +
+                   "; " + to_string(symbolic_solve.states) + " states as decision diagrams, " +
+                   figures);
     return written != 0 ? written : exit_code_of(result);
   }
   const double per_second =
@@ -233,15 +242,12 @@ void add_solve_command(CLI::App& app, int& exit_code) {
   solve->add_flag("--dead-ends", arguments->dead_ends,
                   "search every state and report where the game can no longer be won");
   solve
-      ->add_option("--engine", arguments->engine,
+      ->add_option("--engine", arguments->engine_name,
                    "search with the explicit engine (a stored state each), the symbolic one "
                    "(sets of states as decision diagrams), or auto: the explicit one unless the "
-                   "game reaches more states than it may store")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, EngineChoice>{{"explicit", EngineChoice::explicit_states},
-                                              {"symbolic", EngineChoice::symbolic},
-                                              {"auto", EngineChoice::automatic}}))
-      ->default_str("auto");
+                   "game reaches more states than it may store (default)")
+      ->check(CLI::IsMember({"explicit", "symbolic", "auto"}))
+      ->type_name("ENGINE");
   solve
       ->add_option("--threads", arguments->limits.threads,
                    "threads to search with (default: every core)")

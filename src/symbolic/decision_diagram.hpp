@@ -30,7 +30,7 @@ struct Diagram {
 // The limits of the table, set before the first diagram is made: at most
 // `max_nodes` nodes live at once (20 bytes each, and a cache beside them).
 struct DiagramLimits {
-  int max_nodes = 1 << 26;
+  int max_nodes = 1 << 25;
 };
 
 // Makes the table ready for `variables` variables; later calls only add

@@ -29,7 +29,7 @@ enum class Schedule {
 struct SymbolicOptions {
   VariableOrder order = VariableOrder::by_action;
   Schedule schedule = Schedule::chained;
-  int max_nodes = 1 << 24;  // the largest set kept, in nodes; 0: no limit but the table's
+  int max_nodes = 1 << 19;  // the largest set kept, in nodes; 0: no limit but the table's
   const std::atomic<bool>* interrupted = nullptr;
 };
 
@@ -89,6 +89,9 @@ struct SymbolicEngine {
   // wins there; empty when no win is reachable.
   std::vector<CommandNumber> shortest_win() const;
   int peak_nodes() const { return peak_nodes_; }
+  // Commands from the start of the farthest layer by distance found so
+  // far (by path_to and shortest_win).
+  int depth_searched() const { return layers_.empty() ? 0 : static_cast<int>(layers_.size()) - 1; }
 
  private:
   enum class Way { forwards, backwards };
