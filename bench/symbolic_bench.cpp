@@ -51,21 +51,28 @@ void analyse(benchmark::State& state, const char* path, VariableOrder order, Sch
     state.counters["winnable_nodes"] = node_count(winnable);
     state.counters["winnable"] = std::stod(to_string(engine.count(winnable)));
 
+    // On the largest games the layers by distance outgrow the node limit
+    // first: the depth they reached is the figure then.
     start = std::chrono::steady_clock::now();
-    const std::vector<CommandNumber> win = engine.shortest_win();
+    try {
+      state.counters["shortest_win"] = static_cast<double>(engine.shortest_win().size());
+    } catch (const DiagramsFull&) {
+      state.counters["layers_stopped_at"] = engine.depth_searched();
+    }
     state.counters["shortest_s"] = seconds_since(start);
-    state.counters["shortest_win"] = static_cast<double>(win.size());
   }
 }
 
 struct BenchGame {
   const char* name;
   const char* path;
+  bool full_size;  // breadth-first layers of whole sets do not end there in minutes
 };
 
 constexpr BenchGame GAMES[] = {
-    {"demo", "games/DEMO.QAV"},   {"mill", "bench/MILL.QAV"},   {"yard", "bench/YARD.QAV"},
-    {"manor", "bench/MANOR.QAV"}, {"wings", "bench/WINGS.QAV"},
+    {"demo", "games/DEMO.QAV", false},  {"mill", "bench/MILL.QAV", false},
+    {"yard", "bench/YARD.QAV", true},   {"manor", "bench/MANOR.QAV", true},
+    {"wings", "bench/WINGS.QAV", true},
 };
 
 // Full-size games take seconds a run: each runs once, and the run-once

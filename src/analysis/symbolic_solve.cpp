@@ -46,6 +46,7 @@ void take_win(const SymbolicEngine& engine, SolveResult& result) {
 
 bool runs_symbolically(const World& game, const SolveOptions& options, EngineChoice choice) {
   if (choice != EngineChoice::automatic) return choice == EngineChoice::symbolic;
+  if (options.dead_ends) return false;  // only the explicit engine seeks them
   const SymbolicEngine engine(compile_search_game(game, options.full_score),
                               symbolic_options(options));
   if (engine.end() != SymbolicEnd::complete) return true;

@@ -12,7 +12,8 @@ enum class EngineChoice { explicit_states, symbolic, automatic };
 
 // Whether the search runs on the symbolic engine: asked for, or chosen
 // because the game reaches more states than the explicit engine may store
-// (its state limit), which the symbolic engine counts first.
+// (its state limit), which the symbolic engine counts first, and no dead
+// ends are sought.
 bool runs_symbolically(const World& game, const SolveOptions& options, EngineChoice choice);
 
 // The solver on the symbolic engine: the shortest win (with full_score,
