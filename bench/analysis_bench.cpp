@@ -1,14 +1,15 @@
-// The analyses on a game's whole state space: the puzzle chart, the deep check, the traps, the proof.
+// The analyses on a game's whole state space: the puzzle chart, the deep check, the traps, the
+// proof.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
-#include "bench_games.hpp"
 #include "analysis/chart.hpp"
 #include "analysis/deep_check.hpp"
-#include "analysis/solve.hpp"
 #include "analysis/proof.hpp"
+#include "analysis/solve.hpp"
+#include "bench_games.hpp"
 
 namespace tamblewick {
 namespace {

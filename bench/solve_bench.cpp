@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench_games.hpp"
 #include "analysis/solve.hpp"
+#include "bench_games.hpp"
 
 namespace tamblewick {
 namespace {

@@ -96,6 +96,34 @@ std::uint64_t steps_taken(const SearchGame& game, const std::vector<Taken>& take
   return took;
 }
 
+// What the wins do with the labels of steps first to first + 63: the
+// labels a win still held (steps it never took), and per step the labels
+// held when it was taken (steps not yet taken then).
+struct Seen {
+  std::uint64_t won_without = 0;
+  std::vector<std::uint64_t> before_taking;
+};
+
+void note_wins(const StateSpace& space, const std::vector<Taken>& taken, std::size_t first,
+               StateIndex index, std::uint64_t own, const PackedState& state,
+               const std::vector<Successor>& moves, const std::vector<StateIndex>& leads_to,
+               Seen& seen) {
+  const SearchGame& game = *space.game;
+  for (std::size_t m = 0; m < moves.size(); ++m) {
+    const Successor& move = moves[m];
+    // A move that stays can still take a step (an action that changes nothing).
+    const StateIndex next = !move.won && move.next == state ? index : leads_to[m];
+    const bool on_a_win = move.won || (next != NO_STATE && space.winnable(next));
+    if (!on_a_win) continue;
+    if (move.won) seen.won_without |= own & ~steps_taken(game, taken, first, state, move);
+    for (std::size_t part = 0; part < taken.size(); part += 64) {
+      for (std::uint64_t took = steps_taken(game, taken, part, state, move); took != 0;
+           took &= took - 1)
+        seen.before_taking[part + static_cast<std::size_t>(__builtin_ctzll(took))] |= own;
+    }
+  }
+}
+
 // Each step is a label that the moves taking it drop, flowing from the
 // start through the states that can still win: a state holds a label when
 // some way to it has not taken that step. Done for 64 steps at a time.
@@ -108,37 +136,16 @@ Order order_of(const StateSpace& space, const std::vector<Taken>& taken, unsigne
   for (std::size_t first = 0; first < count; first += 64) {
     const std::size_t batch = std::min<std::size_t>(64, count - first);
     const std::uint64_t all = batch == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << batch) - 1;
-    struct Seen {
-      std::uint64_t won_without = 0;
-      std::vector<std::uint64_t> before_taking;
-    };
     std::vector<Seen> seen(workers(threads), Seen{0, std::vector<std::uint64_t>(count, 0)});
-    // What the wins do with the labels, gathered as the labels flow.
     const FlowVisit gather = [&](unsigned worker, StateIndex index, std::uint64_t own,
                                  const PackedState& state, const std::vector<Successor>& moves,
                                  const std::vector<StateIndex>& leads_to) {
-      for (std::size_t m = 0; m < moves.size(); ++m) {
-        const Successor& move = moves[m];
-        // A move that stays can still take a step (an action that changes nothing).
-        const StateIndex next = !move.won && move.next == state ? index : leads_to[m];
-        const bool on_a_win = move.won || (next != NO_STATE && space.winnable(next));
-        if (!on_a_win) continue;
-        if (move.won)
-          seen[worker].won_without |= own & ~steps_taken(game, taken, first, state, move);
-        for (std::size_t part = 0; part < count; part += 64) {
-          for (std::uint64_t took = steps_taken(game, taken, part, state, move); took != 0;
-               took &= took - 1)
-            seen[worker].before_taking[part + static_cast<std::size_t>(__builtin_ctzll(took))] |=
-                own;
-        }
-      }
+      note_wins(space, taken, first, index, own, state, moves, leads_to, seen[worker]);
     };
-    flow_labels(
-        space, {Seed{0, all}},
-        [&](const PackedState& from, const Successor& move) {
-          return steps_taken(game, taken, first, from, move);
-        },
-        true, threads, gather);
+    const auto takes_step = [&](const PackedState& from, const Successor& move) {
+      return steps_taken(game, taken, first, from, move);
+    };
+    flow_labels(space, {Seed{0, all}}, takes_step, true, threads, gather);
     for (const Seen& part : seen) {
       for (std::size_t n = 0; n < batch; ++n) {
         if ((part.won_without >> n & 1) != 0) order.needed[first + n] = false;
@@ -276,8 +283,8 @@ Chart chart_of(const World& world, const ExploreOptions& options) {
   const SolveResult found = solve_game(world, solve);
   if (found.space == nullptr) {
     Chart chart;
-    chart.end = found.end == SearchEnd::interrupted ? ExploreEnd::interrupted
-                                                    : ExploreEnd::state_limit;
+    chart.end =
+        found.end == SearchEnd::interrupted ? ExploreEnd::interrupted : ExploreEnd::state_limit;
     return chart;
   }
   return chart_of(*found.space, found.win, options.threads);

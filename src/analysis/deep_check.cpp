@@ -228,7 +228,8 @@ ExploreEnd add_never_done(const StateSpace& space, const Reach& reach, const Sea
     never_done_findings(game_of(search), needs_seen(space, reach, limits.threads), check.findings);
     return ExploreEnd::complete;
   }
-  const StateSpace whole = explore(compile_search_game(game_of(search), false, true), limits, false);
+  const StateSpace whole =
+      explore(compile_search_game(game_of(search), false, true), limits, false);
   if (whole.end != ExploreEnd::complete) return whole.end;
   never_done_findings(game_of(search),
                       needs_seen(whole, reach_of_all(whole, limits.threads), limits.threads),
@@ -240,10 +241,9 @@ ExploreEnd add_never_done(const StateSpace& space, const Reach& reach, const Sea
 void add_best_score(const SearchGame& search, const SolveResult& full, DeepCheck& check) {
   const Number most = max_score(search);
   if (!full.walkthrough.empty() && full.score < most)
-    check.findings.push_back(
-        warning(0, "the best score a win can reach is " + std::to_string(full.score) +
-                       ", below the " + std::to_string(most) +
-                       " the status bar shows as the maximum"));
+    check.findings.push_back(warning(
+        0, "the best score a win can reach is " + std::to_string(full.score) + ", below the " +
+               std::to_string(most) + " the status bar shows as the maximum"));
 }
 
 }  // namespace
@@ -261,7 +261,8 @@ DeepCheck deep_check(const SolveResult& shortest, const SolveResult& full,
   if (check.end == ExploreEnd::complete && reach.wins) check.end = explore_end(full.end);
   if (check.end != ExploreEnd::complete) return DeepCheck{check.end, check.states, {}};
   unused_findings(search, reach, check.findings);
-  for (const Trap& trap : shortest.traps) check.findings.push_back(trap_finding(search, space, trap));
+  for (const Trap& trap : shortest.traps)
+    check.findings.push_back(trap_finding(search, space, trap));
   if (reach.wins) add_best_score(search, full, check);
   std::stable_sort(check.findings.begin(), check.findings.end(),
                    [](const Finding& a, const Finding& b) { return a.field < b.field; });

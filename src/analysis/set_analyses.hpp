@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -72,7 +74,7 @@ Reach reach_of(const Engine& engine, const typename Engine::Set& set);
 // A trap as sets: the states its moves are made from and enter.
 template <StateSets Engine>
 struct TrapSet {
-  CommandNumber command = 0;
+  CommandNumber command = 0;  // the last of the way in
   typename Engine::Set before;
   typename Engine::Set entered;
   std::vector<CommandNumber> way_in;  // the trap's command last
@@ -81,58 +83,93 @@ struct TrapSet {
 
 namespace set_analysis {
 
-// Splits each part by whether the state is in `by`, dropping empty halves.
+// States one command seals the game from, all of one kind: the rooms the
+// command goes from and to and the actions it makes succeed.
 template <StateSets Engine>
-void split(const Engine& engine, std::vector<typename Engine::Set>& parts,
-           const typename Engine::Set& by) {
-  std::vector<typename Engine::Set> halves;
-  for (const auto& part : parts) {
-    for (const auto& half : {engine.intersect(part, by), engine.subtract(part, by)}) {
-      if (!engine.is_empty(half)) halves.push_back(half);
+struct Kind {
+  typename Engine::Set states;
+  std::uint64_t succeeded = 0;  // bit a: action a
+  Number from = 0;
+  Number to = 0;
+};
+
+// Splits each part by whether the state is in `by`, dropping empty halves;
+// `mark` is called on the half inside.
+template <StateSets Engine, class Mark>
+void split(const Engine& engine, std::vector<Kind<Engine>>& parts, const typename Engine::Set& by,
+           const Mark& mark) {
+  std::vector<Kind<Engine>> halves;
+  for (const Kind<Engine>& part : parts) {
+    Kind<Engine> inside = part;
+    inside.states = engine.intersect(part.states, by);
+    if (!engine.is_empty(inside.states)) {
+      mark(inside);
+      halves.push_back(std::move(inside));
     }
+    Kind<Engine> outside = part;
+    outside.states = engine.subtract(part.states, by);
+    if (!engine.is_empty(outside.states)) halves.push_back(std::move(outside));
   }
   parts = std::move(halves);
 }
 
-// The states a command seals the game from, split into traps' kinds: by
-// the rooms it goes from and to and the actions it makes succeed.
 template <StateSets Engine>
-std::vector<typename Engine::Set> kinds_of(const Engine& engine, CommandNumber command,
-                                          const typename Engine::Set& sealing,
-                                          const typename Engine::Set& entered) {
-  std::vector<typename Engine::Set> parts{sealing};
+std::vector<Kind<Engine>> kinds_of(const Engine& engine, CommandNumber command,
+                                   const typename Engine::Set& sealing,
+                                   const typename Engine::Set& entered) {
+  std::vector<Kind<Engine>> parts{Kind<Engine>{sealing, 0, 0, 0}};
   for (Number room = 1; room <= ROOM_COUNT; ++room) {
-    split(engine, parts, engine.in_room(room));
-    split(engine, parts,
-          engine.predecessors(engine.intersect(entered, engine.in_room(room)), command));
+    split(engine, parts, engine.in_room(room), [&](Kind<Engine>& k) { k.from = room; });
+    const auto into = engine.predecessors(engine.intersect(entered, engine.in_room(room)), command);
+    split(engine, parts, into, [&](Kind<Engine>& k) { k.to = room; });
   }
-  for (int action = 1; action <= ACTION_COUNT; ++action)
-    split(engine, parts, engine.succeeds(action, command));
+  for (int action = 1; action <= ACTION_COUNT; ++action) {
+    split(engine, parts, engine.succeeds(action, command),
+          [&](Kind<Engine>& k) { k.succeeded |= std::uint64_t{1} << action; });
+  }
   return parts;
+}
+
+// Of two ways into a trap, the one taken: the shorter, then the one whose
+// commands come first.
+inline bool comes_first(const std::vector<CommandNumber>& a, const std::vector<CommandNumber>& b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
 }  // namespace set_analysis
 
-// Every trap, in the order of trap_cost.hpp's find_traps: the shortest
-// ways in first, of equally short ones the most lost states first, then
-// by the ways' commands.
+// Every trap (trap_cost.hpp's model), in the order find_traps gives them:
+// the shortest ways in first, of equally short ones the most lost states
+// first, then by the ways' commands.
 template <StateSets Engine>
 std::vector<TrapSet<Engine>> trap_sets(const Engine& engine, const typename Engine::Set& winnable) {
   const auto lost = engine.subtract(engine.reachable(), winnable);
   std::vector<TrapSet<Engine>> traps;
+  std::map<std::tuple<int, std::uint64_t, Number, Number>, std::size_t> trap_of;
   const auto commands = static_cast<CommandNumber>(tamblewick::commands(*engine.rules()).size());
   for (CommandNumber command = 0; command < commands && !engine.is_empty(lost); ++command) {
     const auto entered = engine.intersect(engine.successors(winnable, command), lost);
     if (engine.is_empty(entered)) continue;
     const auto sealing = engine.intersect(winnable, engine.predecessors(entered, command));
-    for (const auto& part : set_analysis::kinds_of(engine, command, sealing, entered)) {
-      TrapSet<Engine> trap{command, part, engine.intersect(engine.successors(part, command), lost),
-                           engine.path_to(part), {}};
-      trap.way_in.push_back(command);
-      trap.lost_states = engine.count(closure(engine, trap.entered));
-      traps.push_back(std::move(trap));
+    for (const auto& kind : set_analysis::kinds_of(engine, command, sealing, entered)) {
+      // An action's phrases are one trap.
+      const int phrase = kind.succeeded != 0 ? -1 : command;
+      const auto [at, added] =
+          trap_of.try_emplace({phrase, kind.succeeded, kind.from, kind.to}, traps.size());
+      if (added) traps.push_back({command, engine.none(), engine.none(), {}, {}});
+      TrapSet<Engine>& trap = traps[at->second];
+      std::vector<CommandNumber> way = engine.path_to(kind.states);
+      way.push_back(command);
+      if (added || set_analysis::comes_first(way, trap.way_in)) {
+        trap.way_in = std::move(way);
+        trap.command = command;
+      }
+      trap.before = engine.unite(trap.before, kind.states);
+      trap.entered = engine.unite(
+          trap.entered, engine.intersect(engine.successors(kind.states, command), lost));
     }
   }
+  for (TrapSet<Engine>& trap : traps) trap.lost_states = engine.count(closure(engine, trap.entered));
   std::sort(traps.begin(), traps.end(), [](const auto& a, const auto& b) {
     if (a.way_in.size() != b.way_in.size()) return a.way_in.size() < b.way_in.size();
     if (a.lost_states != b.lost_states) return a.lost_states > b.lost_states;
@@ -208,8 +245,8 @@ void reach_exits(const Engine& engine, const typename Engine::Set& set, Reach& r
   const SearchGame& game = *engine.rules();
   const std::vector<std::string>& typed = tamblewick::commands(game);
   for (std::size_t c = 0; c < typed.size(); ++c) {
-    const int direction = typed[c].size() == 1 ? direction_with_letter(typed[c][0])
-                                               : direction_with_word(typed[c]);
+    const int direction =
+        typed[c].size() == 1 ? direction_with_letter(typed[c][0]) : direction_with_word(typed[c]);
     if (direction == 0) continue;
     for (Number room = 1; room <= ROOM_COUNT; ++room) {
       const Number to = game_of(game).rooms[room].exit[direction];
@@ -228,7 +265,8 @@ Reach reach_of(const Engine& engine, const typename Engine::Set& set) {
   Reach reach;
   reach.states = engine.count(set).low();
   for (Number room = 1; room <= ROOM_COUNT; ++room)
-    reach.rooms[static_cast<std::size_t>(room)] = set_analysis::meets(engine, set, engine.in_room(room));
+    reach.rooms[static_cast<std::size_t>(room)] =
+        set_analysis::meets(engine, set, engine.in_room(room));
   set_analysis::reach_items(engine, set, reach);
   set_analysis::reach_actions(engine, set, reach);
   set_analysis::reach_exits(engine, set, reach);

@@ -75,7 +75,8 @@ void give_walkthrough(const Exploration& found, SolveResult& result) {
 void seek_dead_ends(const World& game, Exploration& found, const ExploreOptions& explore,
                     SolveResult& result) {
   StateSpace space = std::move(found.space);
-  if (score_searched(*space.game)) space = tamblewick::explore(compile_search_game(game, false), explore, true);
+  if (score_searched(*space.game))
+    space = tamblewick::explore(compile_search_game(game, false), explore, true);
   if (space.end != ExploreEnd::complete || !space.winnable_marked()) return;
   for (StateIndex s = 0; s < space.size(); ++s) result.lost_states += space.winnable(s) ? 0 : 1;
   result.traps = find_traps(space, explore.threads);
@@ -104,8 +105,8 @@ SolveResult solve_game(const World& game, const SolveOptions& options) {
   SolveResult result;
   result.end = end_of(found, options);
   result.max_score = max_score(*compiled);
-  result.threads = explore.threads != 0 ? explore.threads
-                                        : std::max(1u, std::thread::hardware_concurrency());
+  result.threads =
+      explore.threads != 0 ? explore.threads : std::max(1u, std::thread::hardware_concurrency());
   result.state_bytes = state_bytes(*compiled) + 5;
   result.states = found.states_searched;
   result.transitions = found.space.transitions;

@@ -36,7 +36,7 @@ struct SolveResult {
   // score a win can); empty when no win was found.
   std::vector<std::string> walkthrough;
   std::vector<CommandNumber> win;  // the same, as the search numbers its commands
-  Number score = 0;  // at the end of the walkthrough
+  Number score = 0;                // at the end of the walkthrough
   Number max_score = 0;
   bool full_score_reached = false;
   std::uint64_t states = 0;

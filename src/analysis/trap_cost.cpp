@@ -263,19 +263,48 @@ std::string cost_words(const SearchGame& search, const StateView& after, const C
 
 namespace {
 
-// A trap's kind: its command, the actions it made succeed, and the rooms
-// it went from and to.
+// A trap's kind: the actions its move made succeed and the rooms it went
+// from and to, and its command when no action succeeded (the phrases of
+// one action are one trap).
 using TrapKind = std::tuple<CommandNumber, std::uint64_t, Number, Number>;
+constexpr CommandNumber ANY_PHRASE = 0xFF;  // no command has this number
 
-// The moves from a state that can still win to one that cannot: of each
-// kind the first state it is made from, and every state such a move enters.
+TrapKind kind_of(CommandNumber command, std::uint64_t succeeded, Number from, Number to) {
+  return {succeeded != 0 ? ANY_PHRASE : command, succeeded, from, to};
+}
+
+// Where a trap is first met: the state its move is made from, and the
+// command (the first of the two in the space's and the commands' order).
+using Sealing = std::pair<StateIndex, CommandNumber>;
+
+void keep_first(std::map<TrapKind, Sealing>& first, const TrapKind& kind, Sealing at) {
+  const auto [entry, added] = first.try_emplace(kind, at);
+  if (!added) entry->second = std::min(entry->second, at);
+}
+
+// The moves from a state that can still win to one that cannot: where each
+// kind is first met, and every state such a move enters.
 struct Sealings {
-  std::map<TrapKind, StateIndex> first;
+  std::map<TrapKind, Sealing> first;
   std::vector<std::pair<TrapKind, StateIndex>> entered;
 };
 
-Sealings sealings_of(const StateSpace& space, unsigned threads) {
+// The moves of one state that can still win into states that cannot.
+void note_sealings(const StateSpace& space, StateIndex s, const PackedState& state,
+                   const std::vector<Successor>& moves, const std::vector<StateIndex>& next,
+                   Sealings& found) {
   const SearchGame& game = *space.game;
+  for (std::size_t m = 0; m < moves.size(); ++m) {
+    const StateIndex to = next[m];
+    if (moves[m].won || to == NO_STATE || space.winnable(to)) continue;
+    const TrapKind kind = kind_of(moves[m].command, moves[m].succeeded, room_of(game, state),
+                                  room_of(game, moves[m].next));
+    keep_first(found.first, kind, {s, moves[m].command});
+    found.entered.emplace_back(kind, to);
+  }
+}
+
+Sealings sealings_of(const StateSpace& space, unsigned threads) {
   std::vector<Sealings> found(workers(threads));
   std::vector<std::vector<StateIndex>> next(found.size());
   for_each_state(space, threads,
@@ -283,22 +312,11 @@ Sealings sealings_of(const StateSpace& space, unsigned threads) {
                      const std::vector<Successor>& moves) {
                    if (!space.winnable(s)) return;
                    space.find_moves(state, moves, next[worker]);
-                   for (std::size_t m = 0; m < moves.size(); ++m) {
-                     const StateIndex to = next[worker][m];
-                     if (moves[m].won || to == NO_STATE || space.winnable(to)) continue;
-                     const TrapKind kind{moves[m].command, moves[m].succeeded,
-                                         room_of(game, state), room_of(game, moves[m].next)};
-                     const auto [at, added] = found[worker].first.try_emplace(kind, s);
-                     if (!added) at->second = std::min(at->second, s);
-                     found[worker].entered.emplace_back(kind, to);
-                   }
+                   note_sealings(space, s, state, moves, next[worker], found[worker]);
                  });
   Sealings all;
   for (Sealings& part : found) {
-    for (const auto& [kind, s] : part.first) {
-      const auto [at, added] = all.first.try_emplace(kind, s);
-      if (!added) at->second = std::min(at->second, s);
-    }
+    for (const auto& [kind, at] : part.first) keep_first(all.first, kind, at);
     all.entered.insert(all.entered.end(), part.entered.begin(), part.entered.end());
   }
   return all;
@@ -308,7 +326,9 @@ Sealings sealings_of(const StateSpace& space, unsigned threads) {
 // 64 traps flow at a time, a label each.
 void count_lost(const StateSpace& space, const std::map<TrapKind, std::size_t>& trap_of,
                 const Sealings& sealings, unsigned threads, std::vector<Trap>& traps) {
-  const auto nothing_blocked = [](const PackedState&, const Successor&) { return std::uint64_t{0}; };
+  const auto nothing_blocked = [](const PackedState&, const Successor&) {
+    return std::uint64_t{0};
+  };
   for (std::size_t first = 0; first < traps.size(); first += 64) {
     std::vector<Seed> seeds;
     for (const auto& [kind, state] : sealings.entered) {
@@ -329,15 +349,13 @@ void count_lost(const StateSpace& space, const std::map<TrapKind, std::size_t>& 
 std::vector<Trap> gather_traps(const StateSpace& space, unsigned threads) {
   const SearchGame& game = *space.game;
   const Sealings sealings = sealings_of(space, threads);
-  std::vector<std::pair<TrapKind, StateIndex>> kinds(sealings.first.begin(), sealings.first.end());
-  std::stable_sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) {
-    return std::make_pair(a.second, std::get<0>(a.first)) <
-           std::make_pair(b.second, std::get<0>(b.first));
-  });
+  std::vector<std::pair<TrapKind, Sealing>> kinds(sealings.first.begin(), sealings.first.end());
+  std::stable_sort(kinds.begin(), kinds.end(),
+                   [](const auto& a, const auto& b) { return a.second < b.second; });
   std::vector<Trap> traps;
   std::map<TrapKind, std::size_t> trap_of;
-  for (const auto& [kind, before] : kinds) {
-    const CommandNumber command = std::get<0>(kind);
+  for (const auto& [kind, at] : kinds) {
+    const auto [before, command] = at;
     std::vector<std::string> way_in = space.commands_to(before);
     way_in.push_back(command_text(game, command));
     const StateIndex after = space.find(play_command(game, space.state(before), command).next);

@@ -70,14 +70,15 @@ Cost cost_between(const World& game, const Reach& was, const Reach& is, const St
 std::string cost_words(const SearchGame& game, const StateView& after, const Cost& cost);
 
 // The one model of a trap, which every tool reports. A trap is a kind of
-// move from a state that can still win to one that cannot: its command,
-// the actions it makes succeed, and the rooms it goes from and to. Its way
-// in is the shortest way to a state it is made from (of equally short
-// ones, the one whose commands come first) and then its command; its lost
+// move from a state that can still win to one that cannot: the actions it
+// makes succeed, the rooms it goes from and to, and its command when no
+// action succeeds (an action's phrases are one trap). Its way in is the
+// shortest way to a state it is made from (of equally short ones, the one
+// whose commands come first) and then its command; its lost
 // states are those its moves lead into and every state reached from them
 // (two traps may lose the same state).
 struct Trap {
-  CommandNumber command = 0;
+  CommandNumber command = 0;      // the last of the way in
   StateIndex before = NO_STATE;  // where the way in ends, before the command
   StateIndex after = NO_STATE;   // where the command leads from there
   int field = 0;  // where the command's effect is written: an action, an exit or an item

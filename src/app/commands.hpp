@@ -1,9 +1,14 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace tamblewick {
+
+struct GameInput;
+struct World;
 
 // The program's command line: play by default, and a subcommand for each
 // of the authors' tools. Each add_… function declares its subcommand on
@@ -48,9 +53,14 @@ void add_map_command(CLI::App& app, int& exit_code);
 // once complete. A failure is said once on stderr and gives
 // EXIT_CANNOT_WRITE.
 int write_graph(const std::string& dot, const std::string& format, const std::string& output);
-// EXIT_CANNOT_WRITE, said, when the output named is the game file itself;
-// else 0.
-int refuse_output_over_game(const std::string& game, const std::string& output);
+// The game a tool reads, put in the register of the run's inputs
+// (gamefile/files.hpp) as the game file or, by its name, the game's source.
+void add_game_input(const std::string& path);
+// EXIT_USAGE, said once ("OUTPUT: error: the output would be the game file
+// itself; name another with -o"), when the output is one of the run's
+// inputs, by any name; else 0. Every command asks it of every output before
+// it does its work.
+int refuse_output_over_input(const std::string& output, std::string_view option);
 
 // `chart GAME [-o FILE] [--format dot|svg] [--threads N] [--max-states N]`:
 // the puzzle dependency chart, derived from every state the game reaches.
@@ -61,6 +71,27 @@ void add_chart_command(CLI::App& app, int& exit_code);
 // state the game can reach.
 void add_solve_command(CLI::App& app, int& exit_code);
 
+// What the searching tools share: the dead ends of a search that sought
+// them, said on standard error (how many states are lost, in how many
+// traps, and each trap at the place of what sealed it), and the exit code
+// of a search's end.
+struct SolveResult;
+struct SearchLimits;
+void report_dead_ends(const SolveResult& result, const GameInput& input);
+int exit_code_of(const SolveResult& result);
+// How the search ended, in words: "won in 23 commands, score 37 out of 45".
+std::string verdict(const SolveResult& result, bool dead_ends, bool full_score);
+// Runs the search with Ctrl-C asking it to stop (through `limits`) and, at
+// a terminal, a progress line for the game called `name`.
+void run_interruptible(const std::string& name, SearchLimits& limits,
+                       const std::function<void()>& search);
+
+// `prove GAME [-o DIR] [--threads N] [--max-states N]`: one exploration of
+// every state, every analysis: the shortest and full-score walkthroughs,
+// the traps, the deep check's findings, the chart and generated threads,
+// reported and, with -o, written into DIR.
+void add_prove_command(CLI::App& app, int& exit_code);
+
 // `test [GAME] FILE.tests... [--bless [THREAD...]] [--junit FILE]` and
 // `test --generate GAME [-o FILE.tests]`: walkthrough tests of a game.
 void add_test_command(CLI::App& app, int& exit_code);
@@ -68,7 +99,11 @@ void add_test_command(CLI::App& app, int& exit_code);
 // `new GAME.toml`: a starter game's source, never over an existing file.
 void add_new_command(CLI::App& app, int& exit_code);
 
-struct World;
+// A count and its noun, singular for one: "1 error", "2 errors".
+inline std::string counted(unsigned long long count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 // Loads a game for one of the authors' tools: a game file, or its source
 // (.toml) compiled in memory (tools/game_input.hpp). A file the loader
 // rejects is reported on stderr as `check` reports it ("GAME: Runtime error
@@ -77,7 +112,6 @@ struct World;
 int load_for_tool(const std::string& path, World& world);
 // The same, keeping what was read: the game, and where each of its fields
 // stands in the file or the source, to place a tool's findings.
-struct GameInput;
 int load_for_tool(const std::string& path, GameInput& input);
 
 // The exit codes every command shares (each tool adds its own below 2 and

@@ -18,8 +18,8 @@ void add(ExplicitSets::Set& set, StateIndex s) {
 // Sets bits from several threads: each thread's states are apart, but
 // two may share a word.
 void add_shared(ExplicitSets::Set& set, StateIndex s) {
-  std::atomic_ref<std::uint64_t>(set.words[s / 64]).fetch_or(std::uint64_t{1} << (s % 64),
-                                                              std::memory_order_relaxed);
+  std::atomic_ref<std::uint64_t>(set.words[s / 64])
+      .fetch_or(std::uint64_t{1} << (s % 64), std::memory_order_relaxed);
 }
 
 // Runs work(state) for every state: on the threads when there are many,
@@ -43,9 +43,8 @@ ExplicitSets::ExplicitSets(std::shared_ptr<const StateSpace> space, unsigned thr
   const std::size_t states = space_->size();
   first_move_.assign(states + 1, 0);
   for_each_state(*space_, threads_,
-                 [&](unsigned, StateIndex s, const PackedState&, const std::vector<Successor>& moves) {
-                   first_move_[s + 1] = moves.size();
-                 });
+                 [&](unsigned, StateIndex s, const PackedState&,
+                     const std::vector<Successor>& moves) { first_move_[s + 1] = moves.size(); });
   for (std::size_t s = 0; s < states; ++s) first_move_[s + 1] += first_move_[s];
   moves_.resize(first_move_[states]);
   std::vector<std::vector<StateIndex>> next(workers(threads_));
@@ -55,7 +54,7 @@ ExplicitSets::ExplicitSets(std::shared_ptr<const StateSpace> space, unsigned thr
                    space_->find_moves(state, moves, next[worker]);
                    for (std::size_t m = 0; m < moves.size(); ++m) {
                      // find_moves gives no state for a move that stays.
-                     const StateIndex to = moves[m].won              ? NO_STATE
+                     const StateIndex to = moves[m].won             ? NO_STATE
                                            : moves[m].next == state ? s
                                                                     : next[worker][m];
                      moves_[first_move_[s] + m] = Move{to, moves[m].command};
@@ -206,7 +205,8 @@ StateCount ExplicitSets::count(const Set& a) const {
 StateIndex ExplicitSets::first(const Set& a) const {
   for (std::size_t w = 0; w < a.words.size(); ++w) {
     if (a.words[w] != 0)
-      return static_cast<StateIndex>(w * 64 + static_cast<std::size_t>(std::countr_zero(a.words[w])));
+      return static_cast<StateIndex>(w * 64 +
+                                     static_cast<std::size_t>(std::countr_zero(a.words[w])));
   }
   return NO_STATE;
 }

@@ -6,25 +6,26 @@
 #include <cstdio>
 #include <exception>
 
+#include "analysis/chart.hpp"
+#include "analysis/deep_check.hpp"
+#include "analysis/proof.hpp"
+#include "analysis/solve.hpp"
+#include "analysis/trap_cost.hpp"
+#include "checks/checker.hpp"
+#include "checks/game_input.hpp"
+#include "checks/map.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "driver/driver.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
-#include "analysis/chart.hpp"
-#include "checks/checker.hpp"
-#include "analysis/deep_check.hpp"
-#include "checks/game_input.hpp"
-#include "checks/map.hpp"
 #include "search/search_game.hpp"
-#include "analysis/solve.hpp"
+#include "search/state_space.hpp"
 #include "source/source_compile.hpp"
 #include "source/source_decompile.hpp"
-#include "search/state_space.hpp"
 #include "testing/test_generation.hpp"
 #include "testing/test_threads.hpp"
-#include "analysis/trap_cost.hpp"
 
 namespace tamblewick {
 
@@ -318,10 +319,9 @@ TrapAnswers trap_answers(const World& game, const CompiledSource& compiled,
   return answers;
 }
 
-// The search's answer: the walkthrough and score, and each trap.
-std::string solve_answer(const World& game, const CompiledSource& compiled,
-                         const SolveOptions& search) {
-  const SolveResult result = solve_game(game, search);
+// A search's answer: the walkthrough and score, and each trap.
+std::string solve_json(const World& game, const CompiledSource& compiled,
+                       const SolveResult& result) {
   const TrapAnswers traps = trap_answers(game, compiled, result);
   return JsonObject{}
       .text("end", end_word(result.end))
@@ -337,6 +337,36 @@ std::string solve_answer(const World& game, const CompiledSource& compiled,
       .field("traps", json_array(traps.traps))
       .field("costed_traps", json_array(traps.findings))
       .done();
+}
+
+std::string solve_answer(const World& game, const CompiledSource& compiled,
+                         const SolveOptions& search) {
+  return solve_json(game, compiled, solve_game(game, search));
+}
+
+// The new test file's text, as the studio writes one.
+std::string generated_tests_text(const World& game, const GeneratedThreads& generated) {
+  std::string text =
+      "# Threads generated in the studio from the solver's searches: read them\n"
+      "# through once, then run them after every change, and bless a thread when\n"
+      "# its change is meant.\n";
+  for (const std::string& note : generated.notes) text += "# " + note + "\n";
+  for (const GeneratedThread& thread : generated.threads) {
+    text += "\n";
+    for (const std::string& line :
+         new_thread_lines(thread.name, thread.comments, play_thread(game, thread.keys)))
+      text += line + "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> findings_json(const World& game, const CompiledSource& compiled,
+                                       const DeepCheck& deep) {
+  const GameInput input = source_input(game, compiled);
+  std::vector<std::string> findings;
+  for (const Finding& finding : deep.findings)
+    findings.push_back(finding_json(placed_finding(input, finding)));
+  return findings;
 }
 
 // What stops a test file from being played, at its line (0: the file).
@@ -399,17 +429,7 @@ std::string studio_generate(std::string_view source, const std::string& game_pat
                             const StudioSolve& options) {
   return search_source_game(source, game_path, [&](const World& game, const CompiledSource&) {
     const GeneratedThreads generated = generate_threads(game, studio_search(game, options).limits);
-    std::string text =
-        "# Threads generated in the studio from the solver's searches: read them\n"
-        "# through once, then run them after every change, and bless a thread when\n"
-        "# its change is meant.\n";
-    for (const std::string& note : generated.notes) text += "# " + note + "\n";
-    for (const GeneratedThread& thread : generated.threads) {
-      text += "\n";
-      for (const std::string& line :
-           new_thread_lines(thread.name, thread.comments, play_thread(game, thread.keys)))
-        text += line + "\n";
-    }
+    const std::string text = generated_tests_text(game, generated);
     return JsonObject{}
         .text("text", text)
         .number("threads", static_cast<double>(generated.threads.size()))
@@ -423,10 +443,7 @@ std::string studio_deep_check(std::string_view source, const std::string& game_p
                               SearchLimits options;
                               options.threads = 1;
                               const DeepCheck deep = deep_check(game, options);
-                              const GameInput input = source_input(game, compiled);
-                              std::vector<std::string> findings;
-                              for (const Finding& finding : deep.findings)
-                                findings.push_back(finding_json(placed_finding(input, finding)));
+                              const auto findings = findings_json(game, compiled, deep);
                               return JsonObject{}
                                   .flag("complete", deep.end == ExploreEnd::complete)
                                   .number("states", static_cast<double>(deep.states))
@@ -451,6 +468,28 @@ std::string studio_chart(std::string_view source, const std::string& game_path,
                                   .field("places", places_json(compiled))
                                   .done();
                             });
+}
+
+std::string studio_prove(std::string_view source, const std::string& game_path,
+                         std::string_view file_name, const StudioSolve& options) {
+  return search_source_game(source, game_path, [&](const World& game,
+                                                   const CompiledSource& compiled) {
+    const Proof proof = prove_game(game, studio_search(game, options).limits);
+    const bool complete = proof_complete(proof);
+    const GeneratedThreads generated =
+        complete ? generate_threads(game, proof.shortest, proof.full) : GeneratedThreads{};
+    return JsonObject{}
+        .flag("complete", complete)
+        .field("shortest", solve_json(game, compiled, proof.shortest))
+        .field("full_score", solve_json(game, compiled, proof.full))
+        .field("messages", json_array(findings_json(game, compiled, proof.deep)))
+        .flag("winnable", proof.chart.winnable)
+        .text("dot", proof.chart.winnable ? chart_dot(game, proof.chart, file_name) : "")
+        .field("places", places_json(compiled))
+        .text("tests", generated_tests_text(game, generated))
+        .number("threads", static_cast<double>(generated.threads.size()))
+        .done();
+  });
 }
 
 namespace {

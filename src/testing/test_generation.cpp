@@ -1,9 +1,13 @@
 // The threads that test --generate writes, chosen from the solver's searches.
 #include "testing/test_generation.hpp"
 
+#include <array>
+#include <filesystem>
+
 #include "analysis/naming.hpp"
 #include "gamefile/report.hpp"
 #include "rules/action_rules.hpp"
+#include "search/state_flow.hpp"
 #include "search/state_space.hpp"
 #include "testing/test_threads.hpp"
 
@@ -29,28 +33,43 @@ std::string done_list(const World& game, const std::vector<bool>& done) {
 }
 
 std::string score_of(const SolveResult& result) {
-  return std::to_string(result.walkthrough.size()) + " commands, score " +
-         std::to_string(result.score) + " out of " + std::to_string(result.max_score);
+  return counted(result.walkthrough.size(), "command") + ", score " + std::to_string(result.score) +
+         " out of " + std::to_string(result.max_score);
 }
 
-// The action the most of whose uncovered actions are done in one state:
-// the first such state in the order the search found them, or NO_STATE
-// when none adds one. Notes which actions can be done at all.
+// The state in which the most of the uncovered actions are done (of
+// equally many, the first in the order the search found them), or
+// NO_STATE when none adds one; searched on every core. Notes which
+// actions can be done at all.
 StateIndex best_coverage_state(const StateSpace& space, const std::vector<bool>& covered,
                                std::vector<bool>& doable) {
-  StateIndex best = NO_STATE;
-  int best_count = 0;
-  for (StateIndex index = 0; index < space.size(); ++index) {
-    const StateView state = decode(*space.game, space.state(index));
+  struct Best {
     int count = 0;
-    for (int number = 1; number <= ACTION_COUNT; ++number) {
-      if (!state.done[number]) continue;
-      doable[number] = true;
-      if (!covered[number]) ++count;
-    }
-    if (count > best_count) best = index, best_count = count;
+    StateIndex state = NO_STATE;
+    std::array<bool, ACTION_COUNT + 1> doable{};
+  };
+  std::vector<Best> best(workers(0));
+  in_parallel(
+      space.size(), static_cast<unsigned>(best.size()), [&](unsigned worker, std::size_t s) {
+        const StateView state = decode(*space.game, space.state(static_cast<StateIndex>(s)));
+        int count = 0;
+        for (int number = 1; number <= ACTION_COUNT; ++number) {
+          if (!state.done[number]) continue;
+          best[worker].doable[number] = true;
+          if (!covered[number]) ++count;
+        }
+        Best& mine = best[worker];
+        if (count > mine.count || (count == mine.count && count > 0 && s < mine.state))
+          mine.count = count, mine.state = static_cast<StateIndex>(s);
+      });
+  Best all;
+  for (const Best& part : best) {
+    for (int number = 1; number <= ACTION_COUNT; ++number)
+      if (part.doable[number]) doable[number] = true;
+    if (part.count > all.count || (part.count == all.count && part.state < all.state))
+      all.count = part.count, all.state = part.state;
   }
-  return best;
+  return all.count > 0 ? all.state : NO_STATE;
 }
 
 // The once-only actions with a phrase that no state has done.
@@ -69,8 +88,7 @@ void note_never_done(const World& game, const std::vector<bool>& doable,
 // Threads that do the actions the others leave undone: greedily, each the
 // shortest way to the state in which the most of those actions are done,
 // until no state adds one.
-void add_coverage_threads(const World& game, const StateSpace* space,
-                          GeneratedThreads& generated) {
+void add_coverage_threads(const World& game, const StateSpace* space, GeneratedThreads& generated) {
   if (space == nullptr) {
     generated.notes.push_back("no coverage threads: the search did not cover every state");
     return;
@@ -110,8 +128,8 @@ void add_trap_threads(const SolveResult& dead_ends, GeneratedThreads& generated)
     generated.threads.push_back(
         {"trap " + std::to_string(n + 1),
          {"into a trap: after '" + shown(command_text(*space.game, trap.command)) +
-          "' the game can no longer be won" + (cost.empty() ? "" : ": " + shown_text(cost)) +
-          "; " + counted(trap.lost_states, "state") + " lost"},
+          "' the game can no longer be won" + (cost.empty() ? "" : ": " + shown_text(cost)) + "; " +
+          counted(trap.lost_states, "state") + " lost"},
          key_lines_of(trap.way_in)});
   }
 }
@@ -121,6 +139,14 @@ void add_trap_threads(const SolveResult& dead_ends, GeneratedThreads& generated)
 GeneratedThreads generate_threads(const World& game, const SolveResult& shortest,
                                   const SolveResult& full) {
   GeneratedThreads generated;
+  if (shortest.end == SearchEnd::state_limit && shortest.walkthrough.empty()) {
+    generated.stopped_at_limit = true;
+    generated.states = shortest.states;
+    return generated;
+  }
+  if (!shortest.dead_ends_found)
+    generated.notes.push_back("the search for traps stopped at its limit of " +
+                              std::to_string(shortest.states) + " states: no trap is known");
   if (!shortest.walkthrough.empty()) {
     generated.threads.push_back({"shortest win",
                                  {"the shortest win: " + score_of(shortest)},
@@ -139,6 +165,29 @@ GeneratedThreads generate_threads(const World& game, const SolveResult& shortest
   add_trap_threads(shortest, generated);
   add_coverage_threads(game, shortest.space.get(), generated);
   return generated;
+}
+
+std::string generated_file_text(const World& game, const std::string& game_line,
+                                const GeneratedThreads& generated) {
+  std::string text =
+      "# Threads written by tamblewick from the solver's searches.\n"
+      "# Read them through once; from then on run tamblewick test after every change,\n"
+      "# and tamblewick test --bless --thread NAME when a change is meant.\n";
+  for (const std::string& note : generated.notes) text += "# " + note + "\n";
+  text += "game " + game_line + "\n";
+  for (const GeneratedThread& thread : generated.threads) {
+    text += "\n";
+    for (const std::string& line :
+         new_thread_lines(thread.name, thread.comments, play_thread(game, thread.keys)))
+      text += line + "\n";
+  }
+  return text;
+}
+
+std::string game_line_for(const std::string& game_path, const std::string& output) {
+  namespace fs = std::filesystem;
+  const fs::path folder = output.empty() ? fs::current_path() : fs::absolute(output).parent_path();
+  return fs::absolute(game_path).lexically_relative(folder).string();
 }
 
 GeneratedThreads generate_threads(const World& game, const SearchLimits& limits) {

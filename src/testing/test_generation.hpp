@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct GeneratedThread {
 struct GeneratedThreads {
   std::vector<GeneratedThread> threads;
   std::vector<std::string> notes;  // what was not found, for the file's head
+  // The search for the shortest win stopped at its state limit: nothing is
+  // known of the game's wins, and no thread is generated.
+  bool stopped_at_limit = false;
+  std::uint64_t states = 0;  // those it had stored then
 };
 
 // The threads from what the searches found: `shortest` a search for dead
@@ -30,6 +35,15 @@ GeneratedThreads generate_threads(const World& game, const SolveResult& shortest
                                   const SolveResult& full);
 // The same, searching the game within the limits.
 GeneratedThreads generate_threads(const World& game, const SearchLimits& limits);
+
+// The generated threads as a new test file's text: a head that says how
+// they were made (and the notes), the `game` line, and each thread played
+// to its expected transcript.
+std::string generated_file_text(const World& game, const std::string& game_line,
+                                const GeneratedThreads& generated);
+// The `game` line of a test file written to `output` (standard output
+// when empty: the current folder) for the game at `game_path`.
+std::string game_line_for(const std::string& game_path, const std::string& output);
 
 // A walkthrough's commands as key lines: a quit question is answered "n".
 std::vector<std::string> key_lines_of(const std::vector<std::string>& walkthrough);

@@ -64,6 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "is never entered again; the rope (in Crypt) can never be carried again; 1 "
                   "state lost; shortest way in: pull lever"}},
         DeepCase{"a_game_that_uses_everything", fixtures::branches_that_join, {}},
+        // An action puts the thyme into the player's hands: it is carried.
+        DeepCase{"an_item_carried_by_an_action", fixtures::thyme_picked_into_the_hands, {}},
+        // The last room slot is judged as every other.
+        DeepCase{"rooms_cut_off_in_the_last_slots",
+                 fixtures::rooms_19_and_20_cut_off,
+                 {"469: room 19 (Tower), name: never entered",
+                  "495: room 20 (Belfry), name: never entered"}},
         // The flag matters to no effect, so the solver's states leave it
         // where it starts; waving it still works once it is carried.
         DeepCase{"an_action_that_only_answers_needs_a_carried_item",

@@ -10,6 +10,7 @@
 #include "support/memory.hpp"
 #include "support/sanitizers.hpp"
 #include "support/session.hpp"
+#include "tools/analysis_fixtures.hpp"
 
 namespace tamblewick {
 namespace {
@@ -275,6 +276,28 @@ TEST(SolveDeadEnds, AGameLostFromTheStartHasNoTrapButEveryStateLost) {
   ASSERT_TRUE(result.dead_ends_found);
   EXPECT_TRUE(result.traps.empty());
   EXPECT_EQ(result.lost_states, 2u);
+}
+
+TEST(SolveDeadEnds, OfEquallyNearTrapsTheOneThatLosesMostComesFirst) {
+  SolveOptions options;
+  options.dead_ends = true;
+  const SolveResult result = solve_game(*testing::fixtures::two_traps_equally_near(), options);
+  ASSERT_EQ(result.traps.size(), 2u);
+  EXPECT_EQ(result.traps[0].way_in, Commands{"smash vase"});
+  EXPECT_EQ(result.traps[0].lost_states, 3u);  // in the Hall, the Yard, or the Pit after the urn
+  EXPECT_EQ(result.traps[1].way_in, Commands{"smash urn"});
+  EXPECT_EQ(result.traps[1].lost_states, 1u);
+  EXPECT_EQ(result.lost_states, 4u);
+}
+
+TEST(SolveFullScore, OutOfReachItTakesTheEquallyShortBestWinWhoseCommandsComeFirst) {
+  SolveOptions options;
+  options.full_score = true;
+  const SolveResult result = solve_game(*testing::fixtures::full_score_out_of_reach(), options);
+  EXPECT_EQ(result.end, SearchEnd::unwinnable);
+  EXPECT_EQ(result.walkthrough, (Commands{"sing", "leave"}));
+  EXPECT_EQ(result.score, 1);
+  EXPECT_EQ(result.max_score, 10);
 }
 
 TEST(SolveDeadEnds, AWinnableGameWithoutTrapsHasNone) {
