@@ -253,7 +253,7 @@ DeepCheck deep_check(const SolveResult& shortest, const SolveResult& full,
   DeepCheck check;
   check.states = shortest.states;
   check.end = explore_end(shortest.end);
-  if (shortest.space == nullptr) return check;
+  if (!shortest.dead_ends_found) return check;
   const StateSpace& space = *shortest.space;
   const SearchGame& search = *space.game;
   const Reach reach = reach_of_all(space, limits.threads);

@@ -47,7 +47,8 @@ struct SolveResult {
   int state_bytes = 0;  // bytes of one stored state and how it was reached
   // With dead_ends, after a complete search: the states that can no
   // longer win and the traps (trap_cost.hpp) that hold them, found on
-  // `space`, the states explored whole without the score.
+  // `space`, the states explored whole without the score. A search with
+  // dead_ends that stopped keeps in `space` what it explored.
   bool dead_ends_found = false;
   std::uint64_t lost_states = 0;
   std::vector<Trap> traps;

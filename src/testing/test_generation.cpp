@@ -119,7 +119,7 @@ void add_coverage_threads(const World& game, const StateSpace* space, GeneratedT
 
 // One thread into each trap, numbered as every tool numbers them.
 void add_trap_threads(const SolveResult& dead_ends, GeneratedThreads& generated) {
-  if (dead_ends.space == nullptr) return;
+  if (!dead_ends.dead_ends_found) return;
   const StateSpace& space = *dead_ends.space;
   for (std::size_t n = 0; n < dead_ends.traps.size(); ++n) {
     const Trap& trap = dead_ends.traps[n];
@@ -163,7 +163,7 @@ GeneratedThreads generate_threads(const World& game, const SolveResult& shortest
     generated.threads.front().comments.push_back("it reaches the full score too");
   }
   add_trap_threads(shortest, generated);
-  add_coverage_threads(game, shortest.space.get(), generated);
+  add_coverage_threads(game, shortest.dead_ends_found ? shortest.space.get() : nullptr, generated);
   return generated;
 }
 
