@@ -10,6 +10,7 @@
 
 namespace tamblewick {
 
+#ifndef TAMBLEWICK_NO_DECISION_DIAGRAMS
 namespace {
 
 SymbolicOptions symbolic_options(const SolveOptions& options) {
@@ -44,6 +45,16 @@ void take_win(const SymbolicEngine& engine, SolveResult& result) {
 
 }  // namespace
 
+#endif
+
+#ifdef TAMBLEWICK_NO_DECISION_DIAGRAMS
+bool runs_symbolically(const World&, const SolveOptions&, EngineChoice) {
+  return false;
+}
+SymbolicSolve solve_symbolically(const World&, const SolveOptions&) {
+  throw std::logic_error("this build has no decision diagrams");
+}
+#else
 bool runs_symbolically(const World& game, const SolveOptions& options, EngineChoice choice) {
   if (choice != EngineChoice::automatic) return choice == EngineChoice::symbolic;
   if (options.dead_ends) return false;  // only the explicit engine seeks them
@@ -91,5 +102,7 @@ SymbolicSolve solve_symbolically(const World& world, const SolveOptions& options
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   return solve;
 }
+
+#endif
 
 }  // namespace tamblewick

@@ -1,4 +1,5 @@
 // Decision diagrams on BuDDy's table, with exact counts and a clean stop when the table is full.
+#ifndef TAMBLEWICK_NO_DECISION_DIAGRAMS  // the studio's WebAssembly has no BuDDy
 #include "symbolic/decision_diagram.hpp"
 
 #include <bdd.h>
@@ -190,3 +191,5 @@ bool first_assignment(const Diagram& a, void (*put)(void* context, int variable,
 }
 
 }  // namespace tamblewick
+
+#endif

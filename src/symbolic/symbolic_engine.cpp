@@ -1,4 +1,5 @@
 // The reachable states as a decision diagram, and the sets, images and ways the analyses ask for.
+#ifndef TAMBLEWICK_NO_DECISION_DIAGRAMS  // the studio's WebAssembly has no BuDDy
 #include "symbolic/symbolic_engine.hpp"
 
 #include <stdexcept>
@@ -273,3 +274,5 @@ std::vector<CommandNumber> SymbolicEngine::shortest_win() const {
 }
 
 }  // namespace tamblewick
+
+#endif

@@ -1,4 +1,5 @@
 // The search's compiled rules played on functions of the state: one relation per command.
+#ifndef TAMBLEWICK_NO_DECISION_DIAGRAMS  // the studio's WebAssembly has no BuDDy
 #include "symbolic/symbolic_rules.hpp"
 
 #include <algorithm>
@@ -392,3 +393,5 @@ Diagram pre_image(const SymbolicRules& rules, const Diagram& states, int command
 }
 
 }  // namespace tamblewick
+
+#endif
