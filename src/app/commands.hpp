@@ -68,6 +68,10 @@ void add_test_command(CLI::App& app, int& exit_code);
 // `new GAME.toml`: a starter game's source, never over an existing file.
 void add_new_command(CLI::App& app, int& exit_code);
 
+// `lsp`: the language server for game sources, over standard input and
+// output.
+void add_lsp_command(CLI::App& app, int& exit_code);
+
 struct World;
 // Loads a game for one of the authors' tools: a game file, or its source
 // (.toml) compiled in memory (tools/game_input.hpp). A file the loader
