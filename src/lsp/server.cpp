@@ -202,8 +202,9 @@ void prove_documents(Server& server) {
     auto next = server.pending.begin();
     for (auto job = server.pending.begin(); job != server.pending.end(); ++job)
       if (job->second.due < next->second.due) next = job;
-    if (Clock::now() < next->second.due) {
-      server.wake.wait_until(lock, next->second.due);
+    // The job may be replaced while this waits: its due time is kept here.
+    if (const Clock::time_point due = next->second.due; Clock::now() < due) {
+      server.wake.wait_until(lock, due);
       continue;
     }
     const Document document = std::move(next->second.document);
