@@ -66,6 +66,9 @@ struct Server {
   std::map<std::string, long> versions;
   std::map<std::string, ProofResult> proofs;
   long requests_sent = 0;
+  // The progress token the client has accepted, and whether it has answered.
+  std::string token_answered;
+  bool token_accepted = false;
   std::thread worker;
 
   void send(const json& message) {
@@ -156,15 +159,26 @@ std::vector<Diagnostic> placed_proof(const Document& document, const Proof& proo
   return placed;
 }
 
+// Asks the client for a progress token and waits a while for its answer:
+// progress is reported only on a token the client has accepted.
+bool progress_token(Server& server, const std::string& token) {
+  server.send({{"jsonrpc", "2.0"},
+               {"id", token},
+               {"method", "window/workDoneProgress/create"},
+               {"params", {{"token", token}}}});
+  std::unique_lock lock(server.mutex);
+  server.wake.wait_for(lock, std::chrono::seconds(2), [&] {
+    return server.token_answered == token || server.stopping || server.cancel;
+  });
+  return server.token_answered == token && server.token_accepted;
+}
+
 Proof run_proof(Server& server, const Document& document) {
   ProgressReport progress{&server, "tamblewick-proof-" + std::to_string(++server.requests_sent)};
   ProofOptions options{server.options.threads, server.options.max_states, &server.cancel, nullptr,
                        nullptr};
-  if (server.progress_supported) {
-    server.send({{"jsonrpc", "2.0"},
-                 {"id", progress.token},
-                 {"method", "window/workDoneProgress/create"},
-                 {"params", {{"token", progress.token}}}});
+  const bool reported = server.progress_supported && progress_token(server, progress.token);
+  if (reported) {
     server.send(notification("$/progress",
                              {{"token", progress.token},
                               {"value", {{"kind", "begin"}, {"title", "Proving the game"}}}}));
@@ -172,7 +186,7 @@ Proof run_proof(Server& server, const Document& document) {
     options.progress_context = &progress;
   }
   const Proof proof = prove_game(*document.input->checked.world, options);
-  if (server.progress_supported)
+  if (reported)
     server.send(notification(
         "$/progress",
         {{"token", progress.token}, {"value", {{"kind", "end"}, {"message", proof.verdict}}}}));
@@ -498,9 +512,18 @@ void handle_body(Server& server, std::string_view body) {
     return;
   }
   if (!message.contains("method")) {
-    // A response to one of the server's own requests: nothing waits for it.
-    if (!has_id || (!message.contains("result") && !message.contains("error")))
+    // A response to one of the server's own requests: the proof may wait
+    // for its progress token.
+    if (!has_id || (!message.contains("result") && !message.contains("error"))) {
       server.send(error_response(id, INVALID_REQUEST, "neither a request nor a response"));
+      return;
+    }
+    if (id.is_string()) {
+      const std::lock_guard lock(server.mutex);
+      server.token_answered = id.get<std::string>();
+      server.token_accepted = !message.contains("error");
+    }
+    server.wake.notify_all();
     return;
   }
   const json& method = message["method"];

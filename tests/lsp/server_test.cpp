@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "lsp/frames.hpp"
+#include "lsp/text_positions.hpp"
+#include "source/source_compile.hpp"
 #include "support/case_names.hpp"
 
 namespace tamblewick::lsp {
@@ -77,9 +79,15 @@ struct Client {
   explicit Client(bool initialize = true) {
     server = start_server([this](const json& message) {
       expect_message(message);
-      const std::lock_guard lock(mutex);
-      received.push_back(message);
-      arrived.notify_all();
+      {
+        const std::lock_guard lock(mutex);
+        received.push_back(message);
+        arrived.notify_all();
+      }
+      // The progress token is granted, as editors do.
+      if (message.value("method", "") == "window/workDoneProgress/create")
+        handle_body(*server,
+                    json{{"jsonrpc", "2.0"}, {"id", message["id"]}, {"result", nullptr}}.dump());
     });
     if (initialize)
       request("initialize", {{"capabilities", {{"window", {{"workDoneProgress", true}}}}},
@@ -316,16 +324,27 @@ const RequestCase REQUEST_CASES[] = {
        EXPECT_EQ(r[5]["detail"], "action 40");
        EXPECT_EQ(r[3]["detail"], "item 1");
      }},
-    {"formatting_lays_a_long_text_out_in_rows",
+    {"formatting_lays_a_long_text_out_in_rows_of_the_same_game",
      "textDocument/formatting",
      "",
      0,
      {{"options", json::object()}},
-     [](const json& r, const std::string&) {
-       ASSERT_EQ(r.size(), 1U) << r;
+     [](const json& r, const std::string& text) {
+       ASSERT_EQ(r.size(), 1U) << r;  // the yard's description; the others fit a row
        const std::string written = r[0]["newText"];
        EXPECT_EQ(written.substr(0, 4), "\"\"\"\\");
        EXPECT_NE(written.find("across the \\\n    moor where"), std::string::npos) << written;
+       const LineStarts lines = line_starts(text);
+       const std::size_t begin = offset_of(
+           text, lines, {r[0]["range"]["start"]["line"], r[0]["range"]["start"]["character"]});
+       const std::size_t end = offset_of(
+           text, lines, {r[0]["range"]["end"]["line"], r[0]["range"]["end"]["character"]});
+       std::string formatted = text;
+       formatted.replace(begin, end - begin, written);
+       const CompiledSource before = compile_source(text);
+       const CompiledSource after = compile_source(formatted);
+       EXPECT_FALSE(after.failed());
+       EXPECT_EQ(after.lines, before.lines);
      }},
 };
 
@@ -395,6 +414,31 @@ TEST(Server, ProvesInTheBackgroundWithProgressAndALens) {
   ASSERT_EQ(lenses.size(), 1U);
   EXPECT_EQ(lenses[0]["command"]["title"], "won in 3 commands");
   EXPECT_EQ(lenses[0]["range"]["start"]["line"], line_of(fixture(), "id = \"win\""));
+  const json hints = client.request("textDocument/inlayHint",
+                                    {{"textDocument", document()},
+                                     {"range",
+                                      {{"start", {{"line", 0}, {"character", 0}}},
+                                       {"end", {{"line", 99}, {"character", 0}}}}}})["result"];
+  ASSERT_EQ(hints.size(), 1U);
+  EXPECT_EQ(hints[0]["label"], "won in 3 commands");
+  EXPECT_EQ(hints[0]["position"]["line"], line_of(fixture(), "id = \"win\""));
+}
+
+TEST(Server, AGameThatCannotBeWonSaysSoOnItsWinningAction) {
+  std::string text = fixture();
+  // The gate's key is nowhere: the yard is reached, the gate never opens.
+  text.replace(text.find("at = \"hall\""), 11, "at = \"nowhere\"");
+  Client client;
+  client.open(text);
+  const json end = client.wait_for([](const json& m) {
+    return m.value("method", "") == "$/progress" && m["params"]["value"]["kind"] == "end";
+  });
+  const std::string verdict = end["params"]["value"]["message"];
+  EXPECT_EQ(verdict.rfind("cannot be won: none of the ", 0), 0U) << verdict;
+  const json lenses =
+      client.request("textDocument/codeLens", {{"textDocument", document()}})["result"];
+  ASSERT_EQ(lenses.size(), 1U);
+  EXPECT_EQ(lenses[0]["command"]["title"], verdict);
 }
 
 TEST(Server, AChangeAnswersAtOnceAndProvesAgain) {
