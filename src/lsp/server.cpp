@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "gamefile/files.hpp"
 #include "lsp/document.hpp"
 #include "lsp/frames.hpp"
 #include "lsp/proof.hpp"
@@ -56,6 +58,7 @@ struct Server {
   bool lens_refresh = false;
   bool hint_refresh = false;
   std::map<std::string, Document, std::less<>> documents;
+  std::vector<std::string> folders;  // the workspace's, for its symbols
   // Shared with the proof's thread, under `mutex`.
   std::mutex mutex;
   std::condition_variable wake;
@@ -117,6 +120,23 @@ std::string path_of(std::string_view uri) {
   return path;
 }
 
+// The file: uri of a path, its bytes other than letters, digits and
+// "/-._~" escaped.
+std::string uri_of(std::string_view path) {
+  constexpr std::string_view HEX = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::string_view("/-._~").find(c) != std::string_view::npos;
+    if (plain)
+      uri += c;
+    else
+      uri += {'%', HEX[byte >> 4], HEX[byte & 15]};
+  }
+  return uri;
+}
+
 // The diagnostics of a document: its fast findings, and the proof's once
 // it is done for this version.
 void publish(Server& server, const Document& document, const std::vector<Diagnostic>* proof) {
@@ -173,7 +193,14 @@ bool progress_token(Server& server, const std::string& token) {
   return server.token_answered == token && server.token_accepted;
 }
 
-Proof run_proof(Server& server, const Document& document) {
+// A proof run, and the progress token it reported on (empty for none),
+// which ends once its findings are published.
+struct ProofRun {
+  Proof proof;
+  std::string token;
+};
+
+ProofRun run_proof(Server& server, const Document& document) {
   ProgressReport progress{&server, "tamblewick-proof-" + std::to_string(++server.requests_sent)};
   ProofOptions options{server.options.threads, server.options.max_states, &server.cancel, nullptr,
                        nullptr};
@@ -185,12 +212,14 @@ Proof run_proof(Server& server, const Document& document) {
     options.progress = report_progress;
     options.progress_context = &progress;
   }
-  const Proof proof = prove_game(*document.input->checked.world, options);
-  if (reported)
-    server.send(notification(
-        "$/progress",
-        {{"token", progress.token}, {"value", {{"kind", "end"}, {"message", proof.verdict}}}}));
-  return proof;
+  return {prove_game(*document.input->checked.world, options), reported ? progress.token : ""};
+}
+
+void end_progress(Server& server, const ProofRun& run) {
+  if (run.token.empty()) return;
+  server.send(notification(
+      "$/progress",
+      {{"token", run.token}, {"value", {{"kind", "end"}, {"message", run.proof.verdict}}}}));
 }
 
 void refresh_lenses(Server& server) {
@@ -226,17 +255,18 @@ void prove_documents(Server& server) {
     server.proving = document.uri;
     server.cancel = false;
     lock.unlock();
-    const Proof proof = run_proof(server, document);
-    std::vector<Diagnostic> findings = placed_proof(document, proof);
+    const ProofRun run = run_proof(server, document);
+    std::vector<Diagnostic> findings = placed_proof(document, run.proof);
     lock.lock();
     server.proving.clear();
     const auto version = server.versions.find(document.uri);
-    if (server.cancel || version == server.versions.end() || version->second != document.version ||
-        proof.end == ProofEnd::interrupted)
-      continue;
-    server.proofs[document.uri] = {document.version, findings, proof.verdict};
-    publish(server, document, &server.proofs[document.uri].findings);
-    refresh_lenses(server);
+    if (!server.cancel && version != server.versions.end() && version->second == document.version &&
+        run.proof.end != ProofEnd::interrupted) {
+      server.proofs[document.uri] = {document.version, findings, run.proof.verdict};
+      publish(server, document, &server.proofs[document.uri].findings);
+      refresh_lenses(server);
+    }
+    end_progress(server, run);
   }
 }
 
@@ -334,6 +364,11 @@ json initialize(Server& server, const json& params) {
     if (options.contains("maxStates"))
       server.options.max_states = options.at("maxStates").get<std::uint64_t>();
   }
+  for (const json& folder : params.value("workspaceFolders", json::array()))
+    if (folder.is_object() && folder.contains("uri"))
+      server.folders.push_back(path_of(folder["uri"].get<std::string>()));
+  if (server.folders.empty() && params.contains("rootUri") && params["rootUri"].is_string())
+    server.folders.push_back(path_of(params["rootUri"].get<std::string>()));
   server.initialized = true;
   return {{"capabilities",
            {{"positionEncoding", "utf-16"},
@@ -386,10 +421,44 @@ json inlay_hints(Server& server, const Document& document) {
   return json::array({{{"position", to_json(end)}, {"label", found->text}, {"paddingLeft", true}}});
 }
 
+// The sources under the workspace's folders that are not open, each read
+// from its file: a bounded walk that leaves out hidden folders.
+std::vector<Document> unopened_sources(const Server& server) {
+  constexpr std::size_t SOURCES_LIMIT = 256;
+  std::vector<Document> found;
+  for (const std::string& folder : server.folders) {
+    std::error_code error;
+    auto walk = std::filesystem::recursive_directory_iterator(
+        folder, std::filesystem::directory_options::skip_permission_denied, error);
+    for (auto end = std::filesystem::recursive_directory_iterator(); !error && walk != end;
+         walk.increment(error)) {
+      const std::filesystem::path& path = walk->path();
+      if (walk->is_directory(error) && path.filename().string().starts_with(".")) {
+        walk.disable_recursion_pending();
+        continue;
+      }
+      if (!walk->is_regular_file(error) || !is_source_path(path.string())) continue;
+      const std::string uri = uri_of(path.string());
+      if (server.documents.contains(uri) || found.size() >= SOURCES_LIMIT) continue;
+      WholeFile text = read_whole_file(path.string(), SOURCE_SIZE_LIMIT);
+      if (text.error != 0) continue;
+      Document document;
+      document.uri = uri;
+      document.text = std::move(text.bytes);
+      document.lines = line_starts(document.text);
+      document.index = index_source(document.text);
+      found.push_back(std::move(document));
+    }
+  }
+  return found;
+}
+
 json workspace_symbols(Server& server, const json& params) {
   const std::string query = params.value("query", std::string());
   json symbols = json::array();
   for (const auto& [uri, document] : server.documents)
+    add_workspace_symbols(document, query, symbols);
+  for (const Document& document : unopened_sources(server))
     add_workspace_symbols(document, query, symbols);
   return symbols;
 }

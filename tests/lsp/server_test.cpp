@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -554,13 +555,25 @@ TEST(Server, AHugeDocumentOrOneThatIsNoGameIsAFinding) {
   EXPECT_EQ(prose[0]["range"]["start"]["line"], 0);
 }
 
-TEST(Server, WorkspaceSymbolsSearchEveryOpenSource) {
-  Client client;
+TEST(Server, WorkspaceSymbolsSearchEveryOpenSourceAndTheWorkspacesOthers) {
+  // The workspace holds the test's game under a name with a blank, and
+  // the same in a hidden folder, which is left out.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lsp symbols";
+  std::filesystem::create_directories(folder / ".hidden");
+  for (const auto& path : {folder / "other game.toml", folder / ".hidden" / "gate.toml"})
+    std::ofstream(path) << fixture();
+  Client client(false);
+  client.request("initialize", {{"capabilities", json::object()},
+                                {"workspaceFolders",
+                                 {{{"uri", "file://" + folder.string()}, {"name", "games"}}}}});
   client.open(fixture());
   const json symbols = client.request("workspace/symbol", {{"query", "AL"}})["result"];
-  ASSERT_EQ(symbols.size(), 1U) << symbols;  // hall; yard has no "al"
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(symbols.size(), 2U) << symbols;  // hall, twice; yard has no "al"
   EXPECT_EQ(symbols[0]["name"], "hall");
   EXPECT_EQ(symbols[0]["location"]["uri"], URI);
+  EXPECT_EQ(symbols[1]["location"]["uri"], "file:///tmp/lsp%20symbols/other%20game.toml");
+  EXPECT_EQ(symbols[1]["location"]["range"]["start"]["line"], 9);
 }
 
 // The framing: bodies in any pieces, several in one read, and headers
