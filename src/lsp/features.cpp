@@ -257,7 +257,7 @@ struct Completions {
   }
 
   // A value between quotes, by the key it is given to.
-  void value(const Context& context, std::string_view table) {
+  void value(const Context& context) {
     const std::string_view key = context.key;
     const bool item_key = std::any_of(
         document.index.records.begin(), document.index.records.end(),
@@ -275,7 +275,6 @@ struct Completions {
       marks({{words::ONCE_MARK, "done on success"}, {words::REPEATABLE_MARK, "repeatable"}});
     else if (key == words::PORTABLE_MARK_KEY)
       marks({{words::PORTABLE_MARK, "can be taken"}, {words::FIXED_MARK, "fixed"}});
-    (void)table;
   }
 
   // A key inside an inline table, by the key the table is given to.
@@ -479,7 +478,7 @@ json completion(const Document& document, Position position) {
   const std::string table = table_at(document, position.line);
   Completions completions{document};
   if (context.in_string)
-    completions.value(context, table);
+    completions.value(context);
   else if (context.at_header)
     completions.headers();
   else if (context.at_key && !context.outer.empty())

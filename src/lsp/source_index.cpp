@@ -59,10 +59,10 @@ struct Indexer {
   }
 
   void keys_of(const toml::table& table, std::string_view name) {
-    for (auto&& [key, node] : table) {
+    for (auto&& entry : table) {
+      const toml::key& key = entry.first;
       index.keys.push_back(
           {std::string(name), std::string(key.str()), span_of(key.source(), key.str())});
-      (void)node;
     }
   }
 
