@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "lsp/frames.hpp"
 #include "lsp/text_positions.hpp"
@@ -76,20 +77,44 @@ struct Client {
   std::vector<json> received;
   ServerHandle server;
   int requests = 0;
+  std::thread responder;
+  bool closing = false;
+
+  ~Client() {
+    {
+      const std::lock_guard lock(mutex);
+      closing = true;
+    }
+    arrived.notify_all();
+    responder.join();
+    server.reset();
+  }
+
+  // Grants the progress tokens the server asks for, as editors do, from a
+  // thread of the client's own.
+  void grant_progress_tokens() {
+    std::unique_lock lock(mutex);
+    for (std::size_t seen = 0; !closing;) {
+      arrived.wait(lock, [&] { return closing || seen < received.size(); });
+      while (!closing && seen < received.size()) {
+        const json message = received[seen++];
+        if (message.value("method", "") != "window/workDoneProgress/create") continue;
+        lock.unlock();
+        handle_body(*server,
+                    json{{"jsonrpc", "2.0"}, {"id", message["id"]}, {"result", nullptr}}.dump());
+        lock.lock();
+      }
+    }
+  }
 
   explicit Client(bool initialize = true) {
     server = start_server([this](const json& message) {
       expect_message(message);
-      {
-        const std::lock_guard lock(mutex);
-        received.push_back(message);
-        arrived.notify_all();
-      }
-      // The progress token is granted, as editors do.
-      if (message.value("method", "") == "window/workDoneProgress/create")
-        handle_body(*server,
-                    json{{"jsonrpc", "2.0"}, {"id", message["id"]}, {"result", nullptr}}.dump());
+      const std::lock_guard lock(mutex);
+      received.push_back(message);
+      arrived.notify_all();
     });
+    responder = std::thread([this] { grant_progress_tokens(); });
     if (initialize)
       request("initialize", {{"capabilities", {{"window", {{"workDoneProgress", true}}}}},
                              {"initializationOptions", {{"proofDelay", 20}, {"threads", 2}}}});
