@@ -488,6 +488,27 @@ TEST(Server, AChangeAnswersAtOnceAndProvesAgain) {
   EXPECT_EQ(proved["params"]["diagnostics"].dump().find("trap"), std::string::npos) << proved;
 }
 
+TEST(Server, AHalfTypedLineKeepsNavigationAndSummaries) {
+  const std::string text = fixture();
+  Client client;
+  client.open(text);
+  client.notify("textDocument/didChange",
+                {{"textDocument", {{"uri", URI}, {"version", 2}}},
+                 {"contentChanges", json::array({{{"text", text + "noun = \"half"}}})}});
+  const json errors = client.diagnostics(2, false);
+  ASSERT_EQ(errors.size(), 1U) << errors;
+  EXPECT_EQ(errors[0]["range"]["start"]["line"], line_of(text, "points = 10") + 1);
+  const json definition = client.request(
+      "textDocument/definition",
+      {{"textDocument", document()}, {"position", at(text, "closed_when = \"bolt\"", 16)}});
+  EXPECT_EQ(definition["result"]["range"]["start"]["line"], line_of(text, "id = \"bolt\""));
+  const json hover =
+      client.request("textDocument/hover",
+                     {{"textDocument", document()}, {"position", at(text, "at = \"hall\"", 7)}});
+  EXPECT_NE(hover["result"]["contents"]["value"].get<std::string>().find("Hall"),
+            std::string::npos);
+}
+
 TEST(Server, ColumnsAreUtf16CodeUnits) {
   Client client;
   client.notify(
