@@ -36,8 +36,8 @@ std::string won_verdict(std::size_t commands) {
 
 }  // namespace
 
-Proof prove_game(const World& game, const ProofOptions& options) {
-  Proof proof;
+EditorProof prove_for_editor(const World& game, const ProofOptions& options) {
+  EditorProof proof;
   try {
     say(options, "searching every state");
     DeepCheckOptions deep_options{options.threads, options.max_states, options.interrupted};
@@ -68,7 +68,7 @@ Proof prove_game(const World& game, const ProofOptions& options) {
                       " states the player can reach wins";
     }
   } catch (const std::length_error& error) {
-    proof = Proof{ProofEnd::too_large, 0, {}, -1, std::string("not proved: ") + error.what()};
+    proof = EditorProof{ProofEnd::too_large, 0, {}, -1, std::string("not proved: ") + error.what()};
   }
   return proof;
 }

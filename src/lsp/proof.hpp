@@ -27,7 +27,7 @@ struct ProofOptions {
 
 enum class ProofEnd { complete, state_limit, interrupted, too_large };
 
-struct Proof {
+struct EditorProof {
   ProofEnd end = ProofEnd::complete;
   std::uint64_t states = 0;
   std::vector<Finding> findings;  // only when complete
@@ -36,6 +36,6 @@ struct Proof {
   std::string verdict;  // "won in 23 commands", "cannot be won: ...", why the proof stopped
 };
 
-Proof prove_game(const World& game, const ProofOptions& options);
+EditorProof prove_for_editor(const World& game, const ProofOptions& options);
 
 }  // namespace tamblewick::lsp

@@ -166,7 +166,7 @@ void report_progress(void* context, const std::string& step) {
 
 // The proof's findings where the editor shows them; one about the game
 // as a whole stands at the winning action, or the first line.
-std::vector<Diagnostic> placed_proof(const Document& document, const Proof& proof) {
+std::vector<Diagnostic> placed_proof(const Document& document, const EditorProof& proof) {
   std::vector<Diagnostic> placed;
   const GameInput& input = *document.input;
   for (const Finding& finding : proof.findings) {
@@ -196,7 +196,7 @@ bool progress_token(Server& server, const std::string& token) {
 // A proof run, and the progress token it reported on (empty for none),
 // which ends once its findings are published.
 struct ProofRun {
-  Proof proof;
+  EditorProof proof;
   std::string token;
 };
 
@@ -212,7 +212,8 @@ ProofRun run_proof(Server& server, const Document& document) {
     options.progress = report_progress;
     options.progress_context = &progress;
   }
-  return {prove_game(*document.input->checked.world, options), reported ? progress.token : ""};
+  return {prove_for_editor(*document.input->checked.world, options),
+          reported ? progress.token : ""};
 }
 
 void end_progress(Server& server, const ProofRun& run) {
