@@ -77,6 +77,7 @@ struct RequestFailed {
 json hover(const Document& document, Position position);
 json definition(const Document& document, Position position);
 json references(const Document& document, Position position, bool with_declaration);
+json highlights(const Document& document, Position position);
 json prepare_rename(const Document& document, Position position);
 json rename(const Document& document, Position position, const std::string& new_name);
 json document_symbols(const Document& document);

@@ -381,6 +381,18 @@ json references(const Document& document, Position position, bool with_declarati
   return found;
 }
 
+json highlights(const Document& document, Position position) {
+  const Mention* mention = mention_under(document, position);
+  if (mention == nullptr) return nullptr;
+  json found = json::array();
+  for (const Mention* use : mentions_of(document, *mention)) {
+    constexpr int READ = 2, WRITE = 3;  // a use reads the id, its definition writes it
+    found.push_back({{"range", to_json(range_of(document, use->span))},
+                     {"kind", use->definition ? WRITE : READ}});
+  }
+  return found;
+}
+
 json prepare_rename(const Document& document, Position position) {
   const Mention* mention = mention_under(document, position);
   if (mention == nullptr) return nullptr;

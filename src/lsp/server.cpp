@@ -377,6 +377,7 @@ json initialize(Server& server, const json& params) {
             {"hoverProvider", true},
             {"definitionProvider", true},
             {"referencesProvider", true},
+            {"documentHighlightProvider", true},
             {"renameProvider", {{"prepareProvider", true}}},
             {"documentSymbolProvider", true},
             {"workspaceSymbolProvider", true},
@@ -481,6 +482,7 @@ json document_request(Server& server, std::string_view method, const json& param
   if (method == "textDocument/references")
     return references(document, position,
                       params.value("context", json::object()).value("includeDeclaration", true));
+  if (method == "textDocument/documentHighlight") return highlights(document, position);
   if (method == "textDocument/prepareRename") return prepare_rename(document, position);
   if (method == "textDocument/rename")
     return rename(document, position, params.at("newName").get<std::string>());
@@ -488,10 +490,10 @@ json document_request(Server& server, std::string_view method, const json& param
 }
 
 constexpr std::string_view DOCUMENT_REQUESTS[]{
-    "textDocument/documentSymbol", "textDocument/codeAction", "textDocument/codeLens",
-    "textDocument/inlayHint",      "textDocument/formatting", "textDocument/hover",
-    "textDocument/definition",     "textDocument/references", "textDocument/prepareRename",
-    "textDocument/rename",         "textDocument/completion"};
+    "textDocument/documentSymbol",    "textDocument/codeAction", "textDocument/codeLens",
+    "textDocument/inlayHint",         "textDocument/formatting", "textDocument/hover",
+    "textDocument/definition",        "textDocument/references", "textDocument/prepareRename",
+    "textDocument/documentHighlight", "textDocument/rename",     "textDocument/completion"};
 
 bool is_document_request(std::string_view method) {
   return std::find(std::begin(DOCUMENT_REQUESTS), std::end(DOCUMENT_REQUESTS), method) !=

@@ -267,6 +267,17 @@ const RequestCase REQUEST_CASES[] = {
      7,
      {{"context", {{"includeDeclaration", false}}}},
      [](const json& r, const std::string&) { EXPECT_EQ(r.size(), 2U) << r; }},
+    {"highlights_mark_the_definition_apart_from_the_uses",
+     "textDocument/documentHighlight",
+     "room = \"yard\"",
+     9,
+     {},
+     [](const json& r, const std::string& text) {
+       ASSERT_EQ(r.size(), 3U) << r;
+       for (const json& highlight : r)
+         EXPECT_EQ(highlight["kind"],
+                   highlight["range"]["start"]["line"] == line_of(text, "id = \"yard\"") ? 3 : 2);
+     }},
     {"rename_edits_every_mention",
      "textDocument/rename",
      "at = \"hall\"",
