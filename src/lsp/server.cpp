@@ -287,28 +287,29 @@ void changed(Server& server, Document& document) {
   publish(server, document, nullptr);
 }
 
-void apply_change(Document& document, const json& change) {
-  const std::string& text = change.at("text").get_ref<const std::string&>();
+// A change applied to a text, its line starts kept with it.
+void apply_change(std::string& text, LineStarts& lines, const json& change) {
+  const std::string& changed_text = change.at("text").get_ref<const std::string&>();
   if (!change.contains("range")) {
-    document.text = text;
-    return;
+    text = changed_text;
+  } else {
+    const Range range = range_from(change.at("range"));
+    const std::size_t begin = offset_of(text, lines, range.start);
+    const std::size_t end = std::max(begin, offset_of(text, lines, range.end));
+    text.replace(begin, end - begin, changed_text);
   }
-  const Range range = range_from(change.at("range"));
-  const std::size_t begin = offset_of(document.text, document.lines, range.start);
-  const std::size_t end = std::max(begin, offset_of(document.text, document.lines, range.end));
-  document.text.replace(begin, end - begin, text);
-  document.lines = line_starts(document.text);
+  lines = line_starts(text);
 }
 
 void did_open(Server& server, const json& params) {
   const json& item = params.at("textDocument");
-  const std::string uri = item.at("uri").get<std::string>();
-  Document& document = server.documents[uri];
-  document = Document{};
-  document.uri = uri;
-  document.path = path_of(uri);
-  document.version = item.value("version", 0L);
-  document.text = item.at("text").get<std::string>();
+  Document opened;
+  opened.uri = item.at("uri").get<std::string>();
+  opened.path = path_of(opened.uri);
+  opened.version = item.value("version", 0L);
+  opened.text = item.at("text").get<std::string>();
+  Document& document = server.documents[opened.uri];
+  document = std::move(opened);
   changed(server, document);
 }
 
@@ -317,11 +318,14 @@ Document* open_document(Server& server, const json& params) {
   return found == server.documents.end() ? nullptr : &found->second;
 }
 
+// The changes are applied together or, when one cannot be read, not at all.
 void did_change(Server& server, const json& params) {
   Document* document = open_document(server, params);
   if (document == nullptr) return;
-  document->lines = line_starts(document->text);
-  for (const json& change : params.at("contentChanges")) apply_change(*document, change);
+  std::string text = document->text;
+  LineStarts lines = line_starts(text);
+  for (const json& change : params.at("contentChanges")) apply_change(text, lines, change);
+  document->text = std::move(text);
   document->version = params.at("textDocument").value("version", document->version + 1);
   changed(server, *document);
 }
