@@ -74,6 +74,10 @@ void add_test_command(CLI::App& app, int& exit_code);
 // `new GAME.toml`: a starter game's source, never over an existing file.
 void add_new_command(CLI::App& app, int& exit_code);
 
+// `misses GAME FILE...`: the commands of players' key files and transcripts
+// that the game did not understand, grouped and counted.
+void add_misses_command(CLI::App& app, int& exit_code);
+
 // `lsp`: the language server for game sources, over standard input and
 // output.
 void add_lsp_command(CLI::App& app, int& exit_code);
