@@ -14,7 +14,8 @@ namespace tamblewick::lsp {
 // the editor: the findings only a search can give (traps at their sealing
 // action with what they cost, actions never done, items never carried,
 // the best score below the maximum) and whether and how soon it is won.
-// The one place the server calls the analyses.
+// The one place the server calls the analyses: their proof, from one
+// exploration of every state.
 
 struct ProofOptions {
   unsigned threads = 0;          // 0: every core
