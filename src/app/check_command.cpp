@@ -3,11 +3,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/commands.hpp"
-#include "gamefile/report.hpp"
-#include "checks/checker.hpp"
 #include "analysis/deep_check.hpp"
+#include "app/commands.hpp"
+#include "checks/checker.hpp"
 #include "checks/game_input.hpp"
+#include "gamefile/report.hpp"
 
 namespace tamblewick {
 
@@ -111,11 +111,13 @@ void add_check_command(CLI::App& app, int& exit_code) {
   check
       ->add_option("--max-states", deep_options->max_states,
                    "with --deep, states to store at most (default: what fits in about 1 GiB)")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
   check
       ->add_option("--threads", deep_options->threads,
                    "with --deep, threads to search with (default: every core)")
-      ->check(CLI::Range(1u, 1024u));
+      ->check(CLI::Range(1u, 1024u))
+      ->type_name("N");
   check->footer(
       "Each finding is a line FILE:LINE: error|warning: WHERE: what (SOURCE:LINE:COLUMN for a "
       "source); a count follows. "

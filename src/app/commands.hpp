@@ -68,6 +68,9 @@ void add_test_command(CLI::App& app, int& exit_code);
 // `new GAME.toml`: a starter game's source, never over an existing file.
 void add_new_command(CLI::App& app, int& exit_code);
 
+// `help [COMMAND]`: the help of the program or of one of its commands.
+void add_help_command(CLI::App& app, int& exit_code);
+
 struct World;
 // Loads a game for one of the authors' tools: a game file, or its source
 // (.toml) compiled in memory (tools/game_input.hpp). A file the loader

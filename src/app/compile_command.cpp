@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/commands.hpp"
-#include "gamefile/files.hpp"
-#include "gamefile/report.hpp"
 #include "checks/checker.hpp"
 #include "checks/game_input.hpp"
+#include "gamefile/files.hpp"
+#include "gamefile/report.hpp"
 
 namespace tamblewick {
 

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "app/commands.hpp"
+#include "checks/checker.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/report.hpp"
-#include "checks/checker.hpp"
 #include "source/source_decompile.hpp"
 
 namespace tamblewick {

@@ -15,9 +15,9 @@
 
 #include "app/commands.hpp"
 #include "app/installed_games.hpp"
+#include "checks/checker.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
-#include "checks/checker.hpp"
 #include "testing/test_generation.hpp"
 #include "testing/test_threads.hpp"
 
@@ -381,7 +381,7 @@ void add_test_command(CLI::App& app, int& exit_code) {
   auto* test = app.add_subcommand(
       "test",
       "play the threads of test files (FILE.tests) and compare what the game shows with what "
-      "they expect; exit 0: all pass, 1: a thread fails, 2: a file problem");
+      "they expect");
   auto arguments = std::make_shared<TestArguments>();
   test->add_option("FILES", arguments->paths,
                    "the game, then its test files (default: the game's name with .tests); "
@@ -400,8 +400,11 @@ void add_test_command(CLI::App& app, int& exit_code) {
       ->needs(generate)
       ->type_name("FILE.tests");
   generate->excludes(bless);
-  test->footer("The test file's lines: man 5 tamblewick-test. The installed games' tests: " +
-               installed_games_folder() + "/*/*.tests");
+  test->footer(
+      "Exit code: 0 when every thread passes, 1 when a thread fails, 2 on a problem "
+      "with a file. The test file's lines: man 5 tamblewick-test. The installed "
+      "games' tests: " +
+      installed_games_folder() + "/*/*.tests");
   test->callback([arguments, bless, &exit_code] {
     arguments->blessing = bless->count() > 0;
     // `--bless` without names comes through as one empty name, and
