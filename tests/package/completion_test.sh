@@ -7,7 +7,7 @@ completion=$1
 PATH="$2:$PATH"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 touch DEMO.QAV demo.toml
 # shellcheck source=/dev/null
 source "$completion"
