@@ -14,7 +14,8 @@ installed under. After scdoc:
 - no hyphenation at all (.TH turns it back on after scdoc's .nh), so a path
   or the command's name is never broken across lines;
 - no empty paragraphs (scdoc opens one before and after every block, each
-  a warning of mandoc -Tlint);
+  a warning of mandoc -Tlint), and filled text in lines of at most 80
+  bytes (a line break there is a blank);
 - ASCII only, glyphs as troff escapes, so that no device loses them (the
   PostScript fonts have no box-drawing or emoji glyphs: those are named).
 """
@@ -53,6 +54,30 @@ def without_empty_paragraphs(lines):
     return out
 
 
+def short_lines(lines, width=80):
+    """Breaks each filled text line longer than width at its blanks; lines
+    between .nf and .fi are kept as they are, and no line made starts with
+    a control character."""
+    out, filled = [], True
+    for line in lines:
+        if line.startswith(".nf"):
+            filled = False
+        elif line.startswith(".fi"):
+            filled = True
+        if not filled or line.startswith((".", "'")) or len(line) <= width:
+            out.append(line)
+            continue
+        rest = line
+        while len(rest) > width and " " in rest[1:width + 1]:
+            cut = rest.rindex(" ", 1, width + 1)
+            out.append(rest[:cut])
+            rest = rest[cut + 1:]
+            if rest.startswith((".", "'")):
+                rest = "\\&" + rest
+        out.append(rest)
+    return out
+
+
 def finished(roff):
     lines = []
     for line in roff.splitlines():
@@ -62,7 +87,7 @@ def finished(roff):
             lines += ['"'.join(words), ".nh", ".ad l"]
         else:
             lines.append(line)
-    return "\n".join(without_empty_paragraphs(lines)) + "\n"
+    return "\n".join(short_lines(without_empty_paragraphs(lines))) + "\n"
 
 
 def main():
@@ -74,7 +99,7 @@ def main():
     result = subprocess.run([scdoc], input=page.encode(), capture_output=True)
     if result.returncode != 0:
         sys.exit(f"{source}: scdoc: {result.stderr.decode(errors='replace').strip()}")
-    roff = glyphs(finished(result.stdout.decode("utf-8")))
+    roff = finished(glyphs(result.stdout.decode("utf-8")))
     for path, data in ((output, roff.encode("ascii")),
                        (output + ".gz", gzip.compress(roff.encode("ascii"), 9, mtime=0))):
         with open(path + ".new", "wb") as out:
