@@ -4,7 +4,8 @@
 # its bash completion, and the README and licence in share/doc/tamblewick/.
 include(GNUInstallDirs)
 
-set(TAMBLEWICK_BINDIR games)
+set(TAMBLEWICK_BINDIR games CACHE STRING
+    "Where under the prefix the program goes (games, as Debian's games policy has it; or bin)")
 set(TAMBLEWICK_GAMES_DIR ${CMAKE_INSTALL_DATADIR}/games/tamblewick)
 set(TAMBLEWICK_GAMES_FOLDER ${CMAKE_INSTALL_PREFIX}/${TAMBLEWICK_GAMES_DIR})
 # The runner finds the installed games beside itself first, so an unpacked
