@@ -10,9 +10,11 @@ mode=$1 tool=$2 build=$3 source=$4 version=${5:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "$*" >&2; exit 1; }
+# The program's folder under the prefix, as the build was configured.
+bindir=$(sed -n 's/^TAMBLEWICK_BINDIR:STRING=//p' "$build/CMakeCache.txt")
 
 expected_files=(
-  games/tamblewick
+  "$bindir/tamblewick"
   share/applications/tamblewick.desktop
   share/bash-completion/completions/tamblewick
   share/icons/hicolor/scalable/apps/tamblewick.svg
@@ -73,7 +75,7 @@ done
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
 code=0
-{ printf 'demo\r'; cat "$source/games/demo/win.keys"; } | "$root/games/tamblewick" >"$work/got" || code=$?
+{ printf 'demo\r'; cat "$source/games/demo/win.keys"; } | "$root/$bindir/tamblewick" >"$work/got" || code=$?
 [ "$code" -eq 0 ] || fail "the walkthrough ended with exit code $code"
 [ "$(sed -n 5p "$work/got")" = "Enter filename to run: demo____.QAV" ] ||
   fail "the prompt row reads: $(sed -n 5p "$work/got")"
@@ -81,14 +83,14 @@ grep -qx 'Press any key...' "$work/got" || fail "the walkthrough did not win"
 
 # The installed games' tests pass where they are installed.
 for tests in "$root"/share/games/tamblewick/*/*.tests; do
-  "$root/games/tamblewick" test "$tests" >"$work/test.out" ||
+  "$root/$bindir/tamblewick" test "$tests" >"$work/test.out" ||
     fail "$tests: $(cat "$work/test.out")"
 done
 
 # An author's recipe, from an empty folder.
 mkdir "$work/author"
 cd "$work/author"
-run() { "$root/games/tamblewick" "$@" >"$work/step.out" 2>&1 || fail "tamblewick $*: $(cat "$work/step.out")"; }
+run() { "$root/$bindir/tamblewick" "$@" >"$work/step.out" 2>&1 || fail "tamblewick $*: $(cat "$work/step.out")"; }
 run new mine.toml
 run compile mine.toml
 run check --strict mine.QAV
