@@ -426,7 +426,7 @@ describe("test threads", () => {
     writeFileSync(join(work, "vault.toml"), source);
     tamblewick(["compile", "vault.toml", "-o", "VAULT.QAV"]);
     writeFileSync(join(work, "vault.tests"), threads);
-    tamblewick(["test", "vault.tests", "--bless", "win"]);
+    tamblewick(["test", "vault.tests", "--bless", "--thread", "win"]);
     assert.equal(await page.inputValue("#tests-text"), readFileSync(join(work, "vault.tests"), "utf8"));
     await testsState(page, /1 passed, 0 failed\.$/);
     await openFile(page, "vault.toml", source.replace("The door swings open.", "The door creaks open."));

@@ -46,7 +46,7 @@ not_understood = "Nothing happens. Type help for a reminder of the commands."
 [[rooms]]
 id = "kitchen"
 name = "Kitchen"
-description = "A cold kitchen with a stone sink and a dresser. A passage leads east."
+description = "A cold kitchen with a stone sink and a dresser, a brass key hanging by the door. A passage leads east."
 exits = { east = "hall" }
 
 [[rooms]]
@@ -109,16 +109,28 @@ int write_new_file(const std::string& path, std::string_view text) {
   return error;
 }
 
+// The starter with the game's name in its recipe: the file's name without
+// its folder and extension, shown as names are, so that a line break or a
+// byte that is no UTF-8 cannot end or break the comment it stands in.
+std::string starter_for(const std::string& path) {
+  const std::string name = shown_name(std::filesystem::path(path).stem().string());
+  constexpr std::string_view PLACEHOLDER = "GAME";
+  std::string text;
+  std::string_view rest = STARTER_GAME;
+  for (std::size_t at; (at = rest.find(PLACEHOLDER)) != std::string_view::npos;) {
+    text.append(rest.substr(0, at)).append(name);
+    rest.remove_prefix(at + PLACEHOLDER.size());
+  }
+  return text.append(rest);
+}
+
 int new_game(const std::string& path) {
   std::error_code ignored;
   if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {
     report_error(path, "exists already: tamblewick new never replaces a file");
     return EXIT_CANNOT_WRITE;
   }
-  const std::string stem = std::filesystem::path(path).stem().string();
-  std::string text(STARTER_GAME);
-  for (std::size_t at; (at = text.find("GAME")) != std::string::npos;) text.replace(at, 4, stem);
-  if (const int error = write_new_file(path, text); error != 0) {
+  if (const int error = write_new_file(path, starter_for(path)); error != 0) {
     report_error(path, (error == EEXIST ? std::string("exists already") : cannot("write", error)) +
                            "; nothing written");
     return EXIT_CANNOT_WRITE;

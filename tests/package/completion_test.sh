@@ -37,7 +37,8 @@ expect "tamblewick he" help
 expect "tamblewick --l" --list-games
 expect "tamblewick --re" --record --replay
 expect "tamblewick chart --t" --threads
-expect "tamblewick test -" -h --help --bless --junit --generate -o --output
+expect "tamblewick decompile -" -h --help -o --output
+expect "tamblewick test --g" --generate
 expect "tamblewick map --format " dot svg
 expect "tamblewick help so" solve
 expect "tamblewick check --deep D" DEMO.QAV
