@@ -27,7 +27,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # map and chart draw pictures (--format svg) with Graphviz's dot.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS graphviz)
+# nlohmann-json (the language server's JSON) is headers only, compiled in:
+# the package needs nothing of it. The editors that `tamblewick lsp` was
+# tested with are suggested.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "graphviz, neovim | elpa-eglot")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_package.cmake)

@@ -47,7 +47,7 @@ case $mode in
     root=$work/unpacked/usr
     expected_files+=(share/doc/tamblewick/README.md.gz share/doc/tamblewick/changelog.gz
                      share/doc/tamblewick/copyright share/lintian/overrides/tamblewick)
-    [ "$(dpkg-deb -f "$deb" Suggests)" = graphviz ] || fail "Suggests is not graphviz"
+    [[ "$(dpkg-deb -f "$deb" Suggests)" == graphviz,* ]] || fail "Suggests lacks graphviz"
     for file in "${expected_files[@]}"; do
       grep -q " \./usr/$file\$" <<<"$listing" || fail "dpkg-deb -c does not list usr/$file"
     done ;;
