@@ -145,9 +145,10 @@ async function edited(page, edit) {
   await page.waitForFunction(({ compiles, before }) => eval(compiles)() > before, { compiles: compiles.toString(), before });
 }
 
+// Opens a file with Open…; waits for the notice that says it was opened.
 async function openFile(page, name, bytes) {
   await page.setInputFiles("#open-file", { name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes) });
-  await page.waitForFunction((name) => document.getElementById("notice").textContent === `Opened ${name}.`, name);
+  await page.waitForFunction((name) => document.getElementById("notice").textContent.startsWith(`Opened ${name}`), name);
 }
 
 async function screenText(page) {
@@ -155,15 +156,18 @@ async function screenText(page) {
 }
 
 // Puts the editor's cursor right after the first `text` in `source`, the
-// editor's text, moving there with the keys an author would press.
+// editor's text, moving there with the keys an author would press: go to
+// the line (Ctrl+Alt+G: lines are soft-wrapped, so the arrows move by
+// rows on the screen), then right along it.
 async function cursorAfter(page, source, text) {
   const at = source.indexOf(text) + text.length;
   assert.ok(at >= text.length, `the source holds ${text}`);
   const before = source.slice(0, at).split("\n");
   await page.focus(".cm-content");
-  await page.keyboard.press("Control+Home");
-  for (let n = 1; n < before.length; n += 1) await page.keyboard.press("ArrowDown");
-  await page.keyboard.press("Home");
+  await page.keyboard.press("Control+Alt+g");
+  await page.waitForSelector(".cm-goto-line input");
+  await page.keyboard.type(String(before.length));
+  await page.keyboard.press("Enter");
   for (let n = 0; n < before.at(-1).length; n += 1) await page.keyboard.press("ArrowRight");
 }
 
@@ -253,7 +257,9 @@ describe("the studio on the demo", () => {
     await page.keyboard.press("Shift+Home");
     await page.keyboard.press("Backspace");
     await page.keyboard.press("Backspace");
-    const key = await page.locator(".cm-line", { hasText: "status_colour = 1" }).boundingBox();
+    const line = page.locator(".cm-line", { hasText: "status_colour = 1" });
+    await line.scrollIntoViewIfNeeded();
+    const key = await line.boundingBox();
     await page.mouse.move(key.x + 20, key.y + key.height / 2);
     await page.waitForSelector(".key-help");
     assert.match(await page.textContent(".key-help"), /^status_colour: the status bar's colour, 0 to 7/);
@@ -305,14 +311,14 @@ describe("the studio on the demo", () => {
     await page.click("#restart");
     await page.keyboard.type("row ashore");
     await page.keyboard.press("Enter");
-    await page.waitForFunction(() => document.getElementById("play-state").textContent.startsWith("1 moves"));
+    await page.waitForFunction(() => document.getElementById("play-state").textContent.startsWith("1 move,"));
     await cursorAfter(page, demoSource, 'name = "Stone Jetty');
     for (let n = 0; n < 5; n += 1) await page.keyboard.press("Backspace");
     await page.keyboard.type("Quay");
     await page.waitForFunction(() =>
       [...document.querySelectorAll("#screen .row")].some((row) => row.textContent.includes("Stone Quay")),
     );
-    assert.match(await page.textContent("#play-state"), /^1 moves/);
+    assert.match(await page.textContent("#play-state"), /^1 move,/);
   });
 
   it("solves the demo in the Worker as tamblewick solve does, finds no trap, and a step plays up to it", async () => {
@@ -338,7 +344,7 @@ describe("the studio on the demo", () => {
     assert.equal(await page.textContent("#progress"), "Stopped.");
     await shortest.locator(".walkthrough button").nth(0).click();
     assert.equal(await page.getAttribute("#tab-play", "aria-selected"), "true");
-    await page.waitForFunction(() => document.getElementById("play-state").textContent.startsWith("1 moves"));
+    await page.waitForFunction(() => document.getElementById("play-state").textContent.startsWith("1 move,"));
     assert.match(await screenText(page), /Stone Jetty/);
   });
 });
@@ -423,13 +429,16 @@ describe("test threads", () => {
     await openFile(page, "vault.tests", threads);
     await testsState(page, /^0 passed, 1 failed\.$/);
     await page.click("#bless");
+    await testsState(page, /^Blessed 1 thread\. 1 passed, 0 failed\.$/);
     writeFileSync(join(work, "vault.toml"), source);
     tamblewick(["compile", "vault.toml", "-o", "VAULT.QAV"]);
     writeFileSync(join(work, "vault.tests"), threads);
     tamblewick(["test", "vault.tests", "--bless", "win"]);
     assert.equal(await page.inputValue("#tests-text"), readFileSync(join(work, "vault.tests"), "utf8"));
     await testsState(page, /1 passed, 0 failed\.$/);
-    await openFile(page, "vault.toml", source.replace("The door swings open.", "The door creaks open."));
+    await cursorAfter(page, source, "The door swings");
+    for (let n = 0; n < "swings".length; n += 1) await page.keyboard.press("Backspace");
+    await page.keyboard.type("creaks");
     await testsState(page, /^0 passed, 1 failed\.$/);
     const diff = await page.textContent("#test-results .diff");
     assert.match(diff, /^-\| The door swings open\.$/m);

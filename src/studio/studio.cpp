@@ -8,6 +8,7 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
+#include "console/word_wrap.hpp"
 #include "driver/driver.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/loader.hpp"
@@ -21,6 +22,7 @@
 #include "analysis/solve.hpp"
 #include "source/source_compile.hpp"
 #include "source/source_decompile.hpp"
+#include "source/starter_game.hpp"
 #include "search/state_space.hpp"
 #include "testing/test_generation.hpp"
 #include "testing/test_threads.hpp"
@@ -369,7 +371,34 @@ std::string tests_error(int line, const std::string& message) {
       .done();
 }
 
+// Whether a finding is about the action whose doing wins the game: why a
+// game that cannot be won cannot be.
+bool about_winning_action(const Finding& finding) {
+  return finding.field >= action_field(ACTION_COUNT, 1) &&
+         finding.field <= action_field(ACTION_COUNT, ACTION_LINES);
+}
+
 }  // namespace
+
+std::string studio_preview(const std::vector<int>& code_points) {
+  std::string bytes;
+  for (int point : code_points) {
+    const int byte = point >= 0 ? cp437_byte(static_cast<char32_t>(point)) : -1;
+    bytes += static_cast<char>(byte >= 0 ? byte : '?');
+  }
+  const Text<255> widened = widen_for_rows(Text<255>(bytes));
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < widened.size(); at += SCREEN_COLUMNS)
+    rows.push_back(cp437_to_utf8(widened.view().substr(at, SCREEN_COLUMNS)));
+  return JsonObject{}
+      .field("rows", json_texts(rows))
+      .flag("cut", bytes.size() > 255)
+      .done();
+}
+
+std::string studio_new_game(std::string_view name) {
+  return JsonObject{}.text("source", starter_game_source(name)).done();
+}
 
 std::string studio_solve(std::string_view source, const std::string& game_path,
                          const StudioSolve& options) {
@@ -379,7 +408,8 @@ std::string studio_solve(std::string_view source, const std::string& game_path,
                             });
 }
 
-std::string studio_tests(std::string_view tests_text, const std::string& game_path, bool bless) {
+std::string studio_tests(std::string_view tests_text, const std::string& game_path,
+                         const StudioTests& options) {
   const ParsedTestFile parsed = parse_test_file("tests", tests_text);
   if (parsed.error) return tests_error(parsed.error->line, parsed.error->message);
   const TestFile& file = parsed.file;
@@ -392,12 +422,15 @@ std::string studio_tests(std::string_view tests_text, const std::string& game_pa
   std::vector<std::string> threads;
   std::vector<BlessedThread> blessed;
   for (std::size_t index = 0; index < file.threads.size(); ++index) {
+    if (options.progress && index % 256 == 0)
+      options.progress(static_cast<int>(index), static_cast<double>(file.threads.size()), 0);
     const Thread& thread = file.threads[index];
     std::vector<std::string> keys;
     for (const TestLine* line : key_lines(file, thread)) keys.push_back(line->value);
     const ThreadRun run = play_thread(*game, keys);
     const ThreadVerdict verdict = judge_thread(file, thread, run, *game, "the game");
-    if (bless && !verdict.passed && verdict.can_bless)
+    const bool chosen = options.only < 0 || static_cast<std::size_t>(options.only) == index;
+    if (options.bless && chosen && !verdict.passed && verdict.can_bless)
       blessed.push_back({index, blessed_lines(file, thread, run)});
     threads.push_back(JsonObject{}
                           .text("name", thread.name)
@@ -412,10 +445,14 @@ std::string studio_tests(std::string_view tests_text, const std::string& game_pa
   }
   JsonObject answer;
   answer.field("threads", json_array(threads));
-  if (bless)
-    answer.number("blessed", static_cast<double>(blessed.size()))
-        .text("text", file_text_with(file, blessed));
-  return answer.done();
+  if (!options.bless) return answer.done();
+  // What is blessed must read back as a test file, or nothing is.
+  const std::string text = file_text_with(file, blessed);
+  const ParsedTestFile again = parse_test_file("tests", text);
+  if (again.error)
+    return tests_error(0, "blessing would make a test file that cannot be read back (" +
+                              again.error->message + "): nothing was blessed");
+  return answer.number("blessed", static_cast<double>(blessed.size())).text("text", text).done();
 }
 
 std::string studio_generate(std::string_view source, const std::string& game_path,
@@ -448,12 +485,17 @@ std::string studio_deep_check(std::string_view source, const std::string& game_p
                               const DeepCheck deep = deep_check(game, options);
                               const GameInput input = source_input(game, compiled);
                               std::vector<std::string> findings;
-                              for (const Finding& finding : deep.findings)
+                              std::vector<std::string> win_reasons;
+                              for (const Finding& finding : deep.findings) {
                                 findings.push_back(finding_json(placed_finding(input, finding)));
+                                if (about_winning_action(finding))
+                                  win_reasons.push_back(findings.back());
+                              }
                               return JsonObject{}
                                   .flag("complete", deep.end == DeepCheckEnd::complete)
                                   .number("states", static_cast<double>(deep.states))
                                   .field("messages", json_array(findings))
+                                  .field("win_reasons", json_array(win_reasons))
                                   .done();
                             });
 }

@@ -1,6 +1,7 @@
 // The studio's engine (src/studio, compiled to WebAssembly): compile and
-// check, decompile and play, run in the page; the solver runs in a Worker
-// (solve_worker.js) on a module of its own, tamblewick-studio-search.
+// check, decompile, the starter game and play, run in the page; the
+// searches and the test threads run in a Worker (solve_worker.js) on a
+// module of its own, tamblewick-studio-search.
 
 export const GAME_PATH = "/studio/GAME.QAV"; // the last game compiled without source errors
 export const PLAY_PATH = "/studio/PLAY.QAV"; // the game the play pane runs
@@ -51,9 +52,8 @@ function makeEngine(module) {
       if (bytes) module.FS.writeFile(PLAY_PATH, bytes);
       return bytes !== null;
     },
-    // The test threads played on the last game compiled; with `bless`, the
-    // text with the failing threads blessed as well.
-    tests: (text, bless) => call("studio_tests", [text, GAME_PATH], [bless ? 1 : 0]),
+    // The starter game of `tamblewick new NAME.toml`.
+    newGame: (name) => call("studio_new_game", [name]).source,
     decompile(bytes, fileName) {
       const path = "/studio/OPENED.QAV";
       module.FS.writeFile(path, bytes);
@@ -61,6 +61,17 @@ function makeEngine(module) {
         return call("studio_decompile", [path, fileName]);
       } finally {
         module.FS.unlink(path);
+      }
+    },
+    // A text as the runner lays it on its 80-column screen: { rows, cut }.
+    preview(text) {
+      const points = Array.from(text, (character) => character.codePointAt(0));
+      const at = module._malloc(Math.max(1, points.length) * 4);
+      module.HEAP32.set(points, at >> 2);
+      try {
+        return JSON.parse(module.UTF8ToString(module._studio_preview(at, points.length)));
+      } finally {
+        module._free(at);
       }
     },
     // Plays the play pane's game from its start with these keys; the
