@@ -4,7 +4,7 @@
 // and F12 (or Ctrl+click) to go to an id's record.
 import { EditorView, basicSetup } from "codemirror";
 import { EditorState, Prec } from "@codemirror/state";
-import { keymap } from "@codemirror/view";
+import { keymap, scrollPastEnd } from "@codemirror/view";
 import { redo } from "@codemirror/commands";
 import { StreamLanguage } from "@codemirror/language";
 import { toml } from "@codemirror/legacy-modes/mode/toml";
@@ -169,8 +169,9 @@ export function makeEditor(parent, text, { onChange, onCursor }) {
     // Redo on Ctrl+Shift+Z too, as most editors have it.
     Prec.high(keymap.of([{ key: "Mod-Shift-z", run: redo, preventDefault: true }, { key: "F12", run: (view) => goToDefinition(view) }])),
     EditorView.lineWrapping,
-    // The line being typed stays clear of the editor's edges.
-    EditorView.scrollMargins.of(() => ({ top: 24, bottom: 48 })),
+    // The line being typed stays clear of the editor's edges, the last too.
+    EditorView.cursorScrollMargin.of({ x: 5, y: 48 }),
+    scrollPastEnd(),
     StreamLanguage.define(toml),
     lintGutter(),
     autocompletion({ override: [complete] }),

@@ -198,6 +198,26 @@ for (const tab of tabs) {
   });
 }
 
+// --- The test threads' text -------------------------------------------------
+
+// A text area lays out all of its text: one of megabytes would hold the
+// page for seconds, so such a text is kept but shown only when asked.
+const TESTS_SHOWN_BYTES = 1 << 20;
+
+function showTestsText(text) {
+  const long = text.length > TESTS_SHOWN_BYTES;
+  testsText.hidden = long;
+  byId("tests-too-long").hidden = !long;
+  if (long)
+    byId("tests-size").textContent = `The threads are ${(text.length / (1 << 20)).toFixed(1)} MB of text, too long to show at once here; Download .tests has them all.`;
+  testsText.value = text;
+}
+
+byId("show-tests").addEventListener("click", () => {
+  testsText.hidden = false;
+  byId("tests-too-long").hidden = true;
+});
+
 // --- The sources kept -------------------------------------------------------
 
 function keepList() {
@@ -241,10 +261,11 @@ function openSource(entry) {
   showSourceList();
   delete studio.findings.deep;
   setText(editor, studio.source);
-  testsText.value = stored("tests." + entry.id) ?? "";
+  showTestsText(stored("tests." + entry.id) ?? "");
   restoreAnswers();
-  if (play) play.resume(keptKeys());
+  const kept = keptKeys();
   compileNow();
+  play?.resume(kept);
 }
 
 function keptKeys() {
@@ -264,9 +285,8 @@ function firstSource() {
   if (entry) return entry;
   const demo = { id: "1", name: "demo", title: DEMO_TITLE };
   studio.sources.push(demo);
-  if (!store("source.1", demoSource)) {
+  if (!store("source.1", demoSource) || !keepSourceList(studio.sources, demo.id)) {
     say("This browser keeps no copy of the source: download it to keep it.");
-    studio.noStorage = true;
   }
   return demo;
 }
@@ -334,7 +354,7 @@ const firstEntry = firstSource();
 studio.current = firstEntry;
 studio.source = stored("source." + firstEntry.id) ?? demoSource;
 const editor = makeEditor(byId("editor"), studio.source, { onChange: sourceChanged, onCursor: showPreview });
-testsText.value = stored("tests." + firstEntry.id) ?? "";
+showTestsText(stored("tests." + firstEntry.id) ?? "");
 performance.mark("studio-ready-to-type");
 
 const replayButton = byId("replay");
@@ -470,8 +490,8 @@ async function openTests(file, bytes) {
     );
     if (!choice) return say(`${file.name} was not opened: the threads in Tests are kept.`);
   }
-  testsText.value = text;
-  store("tests." + studio.current.id, text);
+  showTestsText(text);
+  if (!store("tests." + studio.current.id, text)) say(`This browser keeps no copy of ${file.name}'s threads: download them to keep them.`);
   selectTab(byId("tab-tests"), false);
   say(`Opened ${file.name}.`);
 }
@@ -567,13 +587,8 @@ async function openShared() {
     return say(`This link's source is the source ${same.name}, kept already.`);
   }
   const previous = studio.current.title || studio.current.name;
-  const untouched = studio.sources.length === 1 && studio.source === demoSource && !studio.noStorage;
   if (addSource("shared", "", shared.source))
-    say(
-      untouched
-        ? "Opened the source this link holds."
-        : `Opened the source this link holds as a new source; ${previous} is kept as it was, under Source.`,
-    );
+    say(`Opened the source this link holds as a new source; ${previous} is kept as it was, under Source.`);
 }
 
 // --- The engine -------------------------------------------------------------
@@ -598,10 +613,14 @@ function startEngine(engine) {
       stop: byId("stop-generate"),
     },
     getSource: () => studio.source,
-    onChange: (text) => store("tests." + studio.current.id, text),
+    onChange: (text) =>
+      store("tests." + studio.current.id, text) ||
+      say("This browser keeps no copy of the threads (too long for its storage): Download .tests to keep them."),
+    showText: showTestsText,
   });
+  const kept = keptKeys();
   compileNow();
-  play.resume(keptKeys());
+  play.resume(kept);
   showPreview(editor.state);
   performance.mark("studio-engine-ready");
   document.body.dataset.engine = "ready";

@@ -21,12 +21,14 @@ function errorText(error) {
   return `${where}error: ${error.message}`;
 }
 
-export function makeTestsPane({ getGame, textArea, results, state, buttons, getSource, onChange }) {
+const THREADS_SHOWN = 100;
+
+export function makeTestsPane({ getGame, textArea, results, state, buttons, getSource, onChange, showText }) {
   const searcher = makeSearcher();
   let busy = false;
 
   function setText(text) {
-    textArea.value = text;
+    showText(text);
     onChange(text);
   }
 
@@ -47,37 +49,57 @@ export function makeTestsPane({ getGame, textArea, results, state, buttons, getS
     const failed = threads.filter((thread) => !thread.passed).length;
     return threads.length === 0
       ? "No threads: write one (thread NAME, then > KEYS lines), or Generate."
-      : `${threads.length - failed} passed, ${failed} failed.`;
+      : `${(threads.length - failed).toLocaleString("en")} passed, ${failed.toLocaleString("en")} failed.`;
+  }
+
+  function threadItem(thread, index) {
+    const item = element("li", undefined, thread.passed ? "passed" : "failed");
+    const link = element("button", `${thread.passed ? "passed" : "FAILED"}: ${thread.name}`);
+    link.type = "button";
+    link.addEventListener("click", () => selectLine(thread.passed ? thread.line : thread.fault_line || thread.line));
+    item.append(link);
+    if (!thread.passed) {
+      if (thread.can_bless) {
+        const bless = element("button", "Bless this thread", "bless-one");
+        bless.type = "button";
+        bless.setAttribute("aria-label", `Bless thread ${thread.name}`);
+        bless.addEventListener("click", () => pane.bless(index));
+        item.append(bless);
+      }
+      item.append(element("p", thread.message));
+      if (thread.diff || thread.state_diff) item.append(element("pre", thread.diff + thread.state_diff, "diff"));
+    }
+    return item;
+  }
+
+  // The threads, failed first, a page of them at a time: a file of
+  // thousands is listed without holding the page up.
+  function showThreads(threads, from) {
+    const shown = threads.slice(from, from + THREADS_SHOWN).map(({ thread, index }) => threadItem(thread, index));
+    const more = threads.length - from - THREADS_SHOWN;
+    if (more > 0) {
+      const item = element("li");
+      const next = element("button", `Show ${counted(Math.min(more, THREADS_SHOWN), "more thread")} of ${more.toLocaleString("en")}`);
+      next.type = "button";
+      next.addEventListener("click", () => {
+        item.remove();
+        showThreads(threads, from + THREADS_SHOWN);
+      });
+      item.append(next);
+      shown.push(item);
+    }
+    results.append(...shown);
   }
 
   function show(answer, before = "") {
+    results.replaceChildren();
     if (answer.error) {
       state.textContent = before + errorText(answer.error);
-      results.replaceChildren();
       return;
     }
     state.textContent = before + summary(answer.threads);
-    results.replaceChildren(
-      ...answer.threads.map((thread, index) => {
-        const item = element("li", undefined, thread.passed ? "passed" : "failed");
-        const link = element("button", `${thread.passed ? "passed" : "FAILED"}: ${thread.name}`);
-        link.type = "button";
-        link.addEventListener("click", () => selectLine(thread.passed ? thread.line : thread.fault_line || thread.line));
-        item.append(link);
-        if (!thread.passed) {
-          if (thread.can_bless) {
-            const bless = element("button", "Bless this thread", "bless-one");
-            bless.type = "button";
-            bless.setAttribute("aria-label", `Bless thread ${thread.name}`);
-            bless.addEventListener("click", () => pane.bless(index));
-            item.append(bless);
-          }
-          item.append(element("p", thread.message));
-          if (thread.diff || thread.state_diff) item.append(element("pre", thread.diff + thread.state_diff, "diff"));
-        }
-        return item;
-      }),
-    );
+    const numbered = answer.threads.map((thread, index) => ({ thread, index }));
+    showThreads([...numbered.filter(({ thread }) => !thread.passed), ...numbered.filter(({ thread }) => thread.passed)], 0);
   }
 
   // Plays the threads (and blesses them) in the Worker: the answer, or

@@ -1,5 +1,5 @@
 // Counts in words: "1 thread", "2 threads", "10,000 states".
-const IRREGULAR = { match: "matches" };
+const IRREGULAR = { match: "matches", "more thread": "more threads" };
 
 export function plural(count, noun) {
   return count === 1 ? noun : (IRREGULAR[noun] ?? noun + "s");
