@@ -6,6 +6,13 @@
 #include <cstdio>
 #include <exception>
 
+#include "analysis/chart.hpp"
+#include "analysis/deep_check.hpp"
+#include "analysis/solve.hpp"
+#include "analysis/trap_cost.hpp"
+#include "checks/checker.hpp"
+#include "checks/game_input.hpp"
+#include "checks/map.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "console/word_wrap.hpp"
@@ -13,20 +20,13 @@
 #include "gamefile/files.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
-#include "analysis/chart.hpp"
-#include "checks/checker.hpp"
-#include "analysis/deep_check.hpp"
-#include "checks/game_input.hpp"
-#include "checks/map.hpp"
 #include "search/search_game.hpp"
-#include "analysis/solve.hpp"
+#include "search/state_space.hpp"
 #include "source/source_compile.hpp"
 #include "source/source_decompile.hpp"
 #include "source/starter_game.hpp"
-#include "search/state_space.hpp"
 #include "testing/test_generation.hpp"
 #include "testing/test_threads.hpp"
-#include "analysis/trap_cost.hpp"
 
 namespace tamblewick {
 
@@ -390,10 +390,7 @@ std::string studio_preview(const std::vector<int>& code_points) {
   std::vector<std::string> rows;
   for (std::size_t at = 0; at < widened.size(); at += SCREEN_COLUMNS)
     rows.push_back(cp437_to_utf8(widened.view().substr(at, SCREEN_COLUMNS)));
-  return JsonObject{}
-      .field("rows", json_texts(rows))
-      .flag("cut", bytes.size() > 255)
-      .done();
+  return JsonObject{}.field("rows", json_texts(rows)).flag("cut", bytes.size() > 255).done();
 }
 
 std::string studio_new_game(std::string_view name) {
@@ -432,6 +429,8 @@ std::string studio_tests(std::string_view tests_text, const std::string& game_pa
     const bool chosen = options.only < 0 || static_cast<std::size_t>(options.only) == index;
     if (options.bless && chosen && !verdict.passed && verdict.can_bless)
       blessed.push_back({index, blessed_lines(file, thread, run)});
+    // Blessing answers with the text alone: the page plays it again.
+    if (options.bless) continue;
     threads.push_back(JsonObject{}
                           .text("name", thread.name)
                           .number("line", file.lines[thread.first].number)
@@ -443,16 +442,17 @@ std::string studio_tests(std::string_view tests_text, const std::string& game_pa
                           .flag("can_bless", verdict.can_bless)
                           .done());
   }
-  JsonObject answer;
-  answer.field("threads", json_array(threads));
-  if (!options.bless) return answer.done();
+  if (!options.bless) return JsonObject{}.field("threads", json_array(threads)).done();
   // What is blessed must read back as a test file, or nothing is.
   const std::string text = file_text_with(file, blessed);
   const ParsedTestFile again = parse_test_file("tests", text);
   if (again.error)
     return tests_error(0, "blessing would make a test file that cannot be read back (" +
                               again.error->message + "): nothing was blessed");
-  return answer.number("blessed", static_cast<double>(blessed.size())).text("text", text).done();
+  return JsonObject{}
+      .number("blessed", static_cast<double>(blessed.size()))
+      .text("text", text)
+      .done();
 }
 
 std::string studio_generate(std::string_view source, const std::string& game_path,

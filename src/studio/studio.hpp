@@ -37,7 +37,7 @@ std::string studio_solve(std::string_view source, const std::string& game_path,
 
 // Plays every thread of a test file (tamblewick-test(5)) on the game file
 // at `game_path`, whatever game the file names, and judges each as
-// `tamblewick test` does; with `bless`, also the file's text with every
+// `tamblewick test` does; with `bless`, instead the file's text with every
 // failing thread that can be blessed blessed (or only the thread `only`,
 // counted from 0), unless that text would not read back as a test file.
 // `progress` is told the threads played so far and their number.

@@ -110,14 +110,18 @@ const keyHover = hoverTooltip(async (view, pos) => {
 function idAt(doc, pos) {
   const line = doc.lineAt(pos);
   const at = pos - line.from;
-  for (const match of line.text.matchAll(/"([\w-]+)"/g)) {
-    if (at < match.index || at > match.index + match[0].length) continue;
-    if (/^\s*id\s*=/.test(line.text)) return null;
+  if (/^\s*id\s*=/.test(line.text)) return null;
+  // A quoted value, or a key of an inline table ({ key = "carried" }).
+  const inTable = line.text.indexOf("{");
+  for (const match of line.text.matchAll(/"([\w-]+)"|([\w-]+)(?=\s*=)/g)) {
+    const name = match[1] ?? match[2];
+    const from = match.index + (match[1] ? 1 : 0);
+    if (at < from || at > from + name.length) continue;
+    if (match[2] && (inTable < 0 || match.index < inTable)) return null;
     const ids = definedIds(doc);
     for (const kind of ["rooms", "items", "actions"]) {
-      const found = ids[kind].find((entry) => entry.id === match[1]);
-      if (found)
-        return { ...found, kind, from: line.from + match.index + 1, to: line.from + match.index + match[0].length - 1 };
+      const found = ids[kind].find((entry) => entry.id === name);
+      if (found) return { ...found, kind, from: line.from + from, to: line.from + from + name.length };
     }
   }
   return null;

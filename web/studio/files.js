@@ -90,8 +90,13 @@ export function stored(key) {
   }
 }
 
+// What local storage holds at most for an origin is about 5 million
+// characters: a longer text is not even tried (the try takes long).
+const MAX_STORED_CHARACTERS = 4 << 20;
+
 // False when the browser keeps nothing; `null` removes the key.
 export function store(key, value) {
+  if (value !== null && value.length > MAX_STORED_CHARACTERS) return false;
   try {
     if (value === null) localStorage.removeItem(PREFIX + key);
     else localStorage.setItem(PREFIX + key, value);

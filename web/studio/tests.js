@@ -132,7 +132,7 @@ export function makeTestsPane({ getGame, textArea, results, state, buttons, getS
       const answer = await played(true, only, "Blessing");
       if (answer === null) return;
       if (answer.error) return show(answer, "Nothing was blessed: ");
-      if (answer.blessed === 0) return show(answer, "No failing thread could be blessed. ");
+      if (answer.blessed === 0) return this.run("No failing thread could be blessed. ");
       setText(answer.text);
       await this.run(`Blessed ${counted(answer.blessed, "thread")}. `);
     },
