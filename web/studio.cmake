@@ -82,5 +82,6 @@ install(FILES ${CMAKE_BINARY_DIR}/studio/tamblewick-studio.js
   ${CMAKE_BINARY_DIR}/studio/tamblewick-studio-search.js
   ${CMAKE_BINARY_DIR}/studio/tamblewick-studio-search.wasm
   ${web_dir}/studio/studio.html ${web_dir}/studio/studio.css ${web_dir}/studio/solve_worker.js
+  ${web_dir}/studio/compile_worker.js
   DESTINATION . COMPONENT web)
 install(DIRECTORY ${studio_bundle}/ DESTINATION studio COMPONENT web)

@@ -5,7 +5,9 @@
 // error of a mistyped id, the map, play and replay after an edit, traps,
 // generated threads, open, share, the keyboard and axe-core. Prints the
 // budgets: the first view's compressed size, the time to type, compile and
-// check of the demo, and the solve of its shortest win in the Worker.
+// check of the demo, the solve of its shortest win in the Worker, bombs
+// stopped, bless of 10,000 threads, layout shift and Lighthouse's mobile
+// performance.
 //   node --test studio_test.mjs    (after scripts/web.sh and a native build)
 // WEB_DIR, TAMBLEWICK and CHROMIUM override where the page, the native
 // runner and the browser are.
@@ -17,6 +19,8 @@ import { dirname, join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
 import { brotliCompressSync, constants as zlib, createDeflateRaw, deflateRawSync, gzipSync } from "node:zlib";
+import { launch } from "chrome-launcher";
+import lighthouse from "lighthouse";
 import { launchChromium, serve } from "./test_browser.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
@@ -939,10 +943,34 @@ describe("serving and first load", () => {
     assert.ok(budgets.layoutShift < 0.02, `the layout shifted ${budgets.layoutShift}`);
     const [paint, compile] = await page.evaluate(() => [
       performance.getEntriesByName("first-contentful-paint")[0]?.startTime,
-      performance.getEntriesByName("studio-compile")[0]?.startTime,
+      performance.getEntriesByName("studio-first-compile-start")[0]?.startTime,
     ]);
     assert.ok(paint < compile, `the first paint (${paint} ms) comes before the first compile (${compile} ms)`);
     await context.close();
+  });
+
+  it("scores at least 90 for performance in Lighthouse's mobile run, served compressed", async () => {
+    const served = spawn("python3", [join(root, "scripts", "serve.py"), pageDir, "0"], { stdio: ["ignore", "pipe", "inherit"] });
+    const chrome = await launch({
+      chromePath: process.env.CHROMIUM || spawnSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).stdout.trim(),
+      chromeFlags: ["--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
+    });
+    try {
+      const address = await new Promise((resolve) => {
+        served.stdout.on("data", (data) => {
+          const found = /http:\/\/127\.0\.0\.1:\d+/.exec(String(data));
+          if (found) resolve(found[0]);
+        });
+      });
+      const { lhr } = await lighthouse(address + "/studio.html", { port: chrome.port, onlyCategories: ["performance"], logLevel: "error" });
+      budgets.lighthouseMobilePerformance = Math.round(lhr.categories.performance.score * 100);
+      budgets.lighthouseLargestPaintMs = Math.round(lhr.audits["largest-contentful-paint"].numericValue);
+      budgets.lighthouseBlockingMs = Math.round(lhr.audits["total-blocking-time"].numericValue);
+      assert.ok(budgets.lighthouseMobilePerformance >= 90, `Lighthouse scores ${budgets.lighthouseMobilePerformance}`);
+    } finally {
+      await chrome.kill();
+      served.kill();
+    }
   });
 
   it("reads on a phone: the play screen at a readable size, nothing wider than the page", async () => {

@@ -8,13 +8,34 @@ export const PLAY_PATH = "/studio/PLAY.QAV"; // the game the play pane runs
 export const ROWS = 25;
 export const COLUMNS = 80;
 
-// The engine's script is loaded by the page (async); it defines createStudioEngine.
+// The engine's script, which defines createStudioEngine: loaded once the
+// page has been painted, so that it never competes with the editor's.
 function engineScript() {
   if (globalThis.createStudioEngine) return Promise.resolve();
-  const script = document.querySelector('script[src="tamblewick-studio.js"]');
+  const script = document.createElement("script");
+  script.src = "tamblewick-studio.js";
   return new Promise((resolve, reject) => {
     script.addEventListener("load", resolve);
     script.addEventListener("error", () => reject(new Error("the engine could not be loaded")));
+    document.head.append(script);
+  });
+}
+
+// The first compile, in a Worker of its own (compile_worker.js), which ends
+// once it has answered: { answer, game } as the engine's compile gives them.
+export function compileOffThePage(source, fileName) {
+  const worker = new Worker("compile_worker.js");
+  return new Promise((resolve, reject) => {
+    worker.onmessage = ({ data }) => {
+      worker.terminate();
+      resolve(data);
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      worker.terminate();
+      reject(new Error(event.message || "the engine could not be loaded"));
+    };
+    worker.postMessage({ source, fileName });
   });
 }
 
@@ -46,6 +67,8 @@ function makeEngine(module) {
     // `fileName` titles the map, as the game file's name titles the command's.
     compile: (source, fileName) => call("studio_compile", [source, GAME_PATH, fileName]),
     readGame,
+    // Keeps a game compiled elsewhere as the last game compiled.
+    placeGame: (bytes) => module.FS.writeFile(GAME_PATH, bytes),
     // Copies the last game compiled to where the play pane runs it.
     takeForPlay() {
       const bytes = readGame();

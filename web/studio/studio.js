@@ -6,7 +6,7 @@
 // kept by the source text it is about.
 import demoSource from "../../games/demo/demo.toml";
 import { makeEditor, showFindings, selectLine, setText, stringAtCursor } from "./editor.js";
-import { loadEngine } from "./engine.js";
+import { compileOffThePage, loadEngine } from "./engine.js";
 import { makePlayPane } from "./play.js";
 import { makeMap } from "./map.js";
 import { makeSearcher, progressText } from "./searcher.js";
@@ -130,12 +130,18 @@ function compileNow() {
   performance.mark("studio-compile-start");
   const answer = studio.engine.compile(studio.source, gameFileName());
   performance.measure("studio-compile", "studio-compile-start");
+  showCompiled(answer);
+}
+
+// The engine's answer for the source as it stands, in every pane.
+function showCompiled(answer) {
   studio.compiled = answer;
   studio.findings.compile = answer.messages;
   showProblems();
   if (answer.errors === 0 && studio.noticeUntilFixed) say("");
   if (!answer.game) return;
   if (answer.errors === 0) map.update(answer.map, answer.places);
+  if (!play) return; // the engine is still loading
   if (answer.map !== undefined && (!play.hasGame || replayButton.getAttribute("aria-pressed") === "true"))
     play.load(true);
   if (!byId("panel-tests").hidden) tests.run();
@@ -356,6 +362,8 @@ studio.source = stored("source." + firstEntry.id) ?? demoSource;
 const editor = makeEditor(byId("editor"), studio.source, { onChange: sourceChanged, onCursor: showPreview });
 showTestsText(stored("tests." + firstEntry.id) ?? "");
 performance.mark("studio-ready-to-type");
+// The editor is painted before the rest is set up.
+await new Promise((resolve) => setTimeout(resolve));
 
 const replayButton = byId("replay");
 const map = makeMap({
@@ -593,7 +601,9 @@ async function openShared() {
 
 // --- The engine -------------------------------------------------------------
 
-function startEngine(engine) {
+// The engine, with the answer of the first compile made off the page (for
+// the source as it was then).
+function startEngine(engine, first) {
   studio.engine = engine;
   play = makePlayPane({
     engine,
@@ -619,24 +629,47 @@ function startEngine(engine) {
     showText: showTestsText,
   });
   const kept = keptKeys();
-  compileNow();
-  play.resume(kept);
-  showPreview(editor.state);
-  performance.mark("studio-engine-ready");
-  document.body.dataset.engine = "ready";
+  if (first.source === studio.source && first.game) {
+    engine.placeGame(first.game);
+    showCompiled(first.answer);
+  } else compileNow();
+  // The play session and the preview in a task of their own: no task of
+  // the first load is long.
+  setTimeout(() => {
+    play.resume(kept);
+    showPreview(editor.state);
+    performance.mark("studio-engine-ready");
+    document.body.dataset.engine = "ready";
+  });
 }
 
 byId("threads-state").textContent = globalThis.crossOriginIsolated
   ? "(searches run on one thread of the Worker)"
   : "(searches run on one thread: this page is not cross-origin isolated)";
 restoreAnswers();
-openShared().then(() => {
-  // The first compile waits for the first paint: the editor is there to type in at once.
-  requestAnimationFrame(() =>
-    setTimeout(() =>
-      loadEngine().then(startEngine, (error) =>
-        say(`The studio's engine could not start: ${error.message}. Reload the page to try again.`),
-      ),
+// The first compile waits for the first paint, and runs off the page: the
+// editor is there to type in at once. Its problems are shown while the
+// page's own engine loads.
+async function firstCompile() {
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+  const source = studio.source;
+  performance.mark("studio-first-compile-start");
+  let first = { source: null };
+  try {
+    first = { source, ...(await compileOffThePage(source, gameFileName())) };
+    performance.measure("studio-first-compile", "studio-first-compile-start");
+    if (source === studio.source && !studio.engine) showCompiled(first.answer);
+  } catch {
+    // The page's engine compiles it, and says what fails.
+  }
+  return first;
+}
+
+openShared()
+  .then(firstCompile)
+  .then((first) =>
+    loadEngine().then(
+      (engine) => startEngine(engine, first),
+      (error) => say(`The studio's engine could not start: ${error.message}. Reload the page to try again.`),
     ),
   );
-});
