@@ -39,9 +39,18 @@ export function compileOffThePage(source, fileName) {
   });
 }
 
-export async function loadEngine() {
+// The engine, from its WebAssembly `compiled` already when given.
+export async function loadEngine(compiled = null) {
   await engineScript();
-  const module = await globalThis.createStudioEngine();
+  const settings = compiled
+    ? {
+        instantiateWasm(imports, receive) {
+          WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+          return {};
+        },
+      }
+    : {};
+  const module = await globalThis.createStudioEngine(settings);
   module.FS.mkdir("/studio");
   return makeEngine(module);
 }

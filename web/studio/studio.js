@@ -57,8 +57,8 @@ function say(text, untilFixed = false) {
 
 // --- Questions --------------------------------------------------------------
 
-// Asks in the page: the choice made (its label), or null for Cancel. With
-// `answer`, a line to type (its text is given back as `studio.answered`).
+// Asks in the page: { choice (the label of the button chosen), text }, or
+// null for Cancel. With `answer`, a line to type, given back as `text`.
 function ask(question, choices, answer = null) {
   const form = byId("question");
   const input = byId("question-answer");
@@ -668,7 +668,7 @@ async function firstCompile() {
 openShared()
   .then(firstCompile)
   .then((first) =>
-    loadEngine().then(
+    loadEngine(first.module).then(
       (engine) => startEngine(engine, first),
       (error) => say(`The studio's engine could not start: ${error.message}. Reload the page to try again.`),
     ),
