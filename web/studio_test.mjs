@@ -113,9 +113,14 @@ async function openStudio(address = "/studio.html") {
     if (message.type() === "error" || message.type() === "warning") consoleProblems.push(message.text());
   });
   page.on("pageerror", (error) => consoleProblems.push(String(error)));
-  // Each response with its body, read at once: a Worker's go with it.
+  // Each response with its body: a Worker's may be gone with it, and is
+  // then the file served.
   const fetched = [];
-  page.on("response", (response) => fetched.push({ url: response.url(), body: response.body() }));
+  page.on("response", (response) => {
+    const url = response.url();
+    const file = join(pageDir, decodeURIComponent(new URL(url).pathname));
+    fetched.push({ url, body: response.body().catch(() => readFileSync(file)) });
+  });
   await page.goto(origin + address);
   await page.waitForSelector("body[data-engine=ready]", { state: "attached" });
   return { page, fetched };
@@ -438,7 +443,7 @@ describe("test threads", () => {
     writeFileSync(join(work, "vault.toml"), source);
     tamblewick(["compile", "vault.toml", "-o", "VAULT.QAV"]);
     writeFileSync(join(work, "vault.tests"), threads);
-    tamblewick(["test", "vault.tests", "--bless", "win"]);
+    tamblewick(["test", "vault.tests", "--bless", "--thread", "win"]);
     assert.equal(await page.inputValue("#tests-text"), readFileSync(join(work, "vault.tests"), "utf8"));
     await testsState(page, /1 passed, 0 failed\.$/);
     await cursorAfter(page, source, "The door swings");

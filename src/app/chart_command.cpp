@@ -3,9 +3,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "analysis/chart.hpp"
 #include "app/commands.hpp"
 #include "gamefile/report.hpp"
-#include "analysis/chart.hpp"
 #include "world/world.hpp"
 
 namespace tamblewick {
@@ -24,7 +24,8 @@ struct ChartArguments {
 };
 
 int chart_game_file(const ChartArguments& arguments) {
-  if (const int refused = refuse_output_over_game(arguments.game, arguments.output); refused != 0)
+  add_game_input(arguments.game);
+  if (const int refused = refuse_output_over_input(arguments.output, "-o"); refused != 0)
     return refused;
   auto world = std::make_unique<World>();
   if (const int error = load_for_tool(arguments.game, *world); error != 0) return error;

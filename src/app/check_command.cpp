@@ -3,11 +3,12 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/commands.hpp"
-#include "gamefile/report.hpp"
-#include "checks/checker.hpp"
 #include "analysis/deep_check.hpp"
+#include "app/commands.hpp"
+#include "checks/checker.hpp"
 #include "checks/game_input.hpp"
+#include "gamefile/files.hpp"
+#include "gamefile/report.hpp"
 
 namespace tamblewick {
 
@@ -77,7 +78,21 @@ int check_game_file(const std::string& path, bool strict, const DeepCheckOptions
   return complete ? 0 : EXIT_STATE_LIMIT;
 }
 
+void add_game_input(const std::string& path) {
+  add_run_input(path, is_source_path(path) ? "the game's source" : "the game file");
+}
+
+int refuse_output_over_input(const std::string& output, std::string_view option) {
+  const RunInput* input = run_input_at(output);
+  if (input == nullptr) return 0;
+  const std::string other = input->path == output ? "" : " (" + input->path + ")";
+  report_error(output, "the output would be " + input->what + " itself" + other +
+                           "; name another with " + std::string(option));
+  return EXIT_USAGE;
+}
+
 int load_for_tool(const std::string& path, World& world) {
+  add_game_input(path);
   const GameInput input = read_game_input(path);
   if (input.compiled_failed()) {
     const auto [errors, warnings] = write_findings(stderr, input);

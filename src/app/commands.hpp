@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <string>
+#include <string_view>
 
 namespace tamblewick {
 
@@ -48,9 +49,14 @@ void add_map_command(CLI::App& app, int& exit_code);
 // once complete. A failure is said once on stderr and gives
 // EXIT_CANNOT_WRITE.
 int write_graph(const std::string& dot, const std::string& format, const std::string& output);
-// EXIT_CANNOT_WRITE, said, when the output named is the game file itself;
-// else 0.
-int refuse_output_over_game(const std::string& game, const std::string& output);
+// The game a tool reads, put in the register of the run's inputs
+// (gamefile/files.hpp) as the game file or, by its name, the game's source.
+void add_game_input(const std::string& path);
+// EXIT_USAGE, said once ("OUTPUT: error: the output would be the game file
+// itself; name another with -o"), when the output is one of the run's
+// inputs, by any name; else 0. Every command asks it of every output before
+// it does its work.
+int refuse_output_over_input(const std::string& output, std::string_view option);
 
 // `chart GAME [-o FILE] [--format dot|svg] [--threads N] [--max-states N]`:
 // the puzzle dependency chart, derived from every state the game reaches.
@@ -67,6 +73,11 @@ void add_test_command(CLI::App& app, int& exit_code);
 
 // `new GAME.toml`: a starter game's source, never over an existing file.
 void add_new_command(CLI::App& app, int& exit_code);
+
+// A count and its noun, singular for one: "1 error", "2 errors".
+inline std::string counted(unsigned long long count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
 
 struct World;
 // Loads a game for one of the authors' tools: a game file, or its source

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/commands.hpp"
-#include "gamefile/files.hpp"
-#include "gamefile/report.hpp"
 #include "checks/checker.hpp"
 #include "checks/game_input.hpp"
+#include "gamefile/files.hpp"
+#include "gamefile/report.hpp"
 
 namespace tamblewick {
 
@@ -48,10 +48,6 @@ Tally report_findings(const GameInput& input) {
   return tally;
 }
 
-std::string counted(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 // "wrote GAME.QAV: 9 rooms, 9 items, 10 actions; 0 errors, 2 warnings"
 std::string wrote_line(const std::string& output, const RecordIds& ids, const Tally& tally) {
   const auto listed = [](const auto& names) {
@@ -69,14 +65,12 @@ std::string wrote_line(const std::string& output, const RecordIds& ids, const Ta
 // memory, unless the output would overwrite the source or it cannot be
 // read: 0, or the exit code, the reason said.
 int read_source(const std::string& source, const std::string& output, GameInput& input) {
-  if (same_file(source, output)) {
-    report_error(source, "the output would be the source itself; name another with -o");
-    return EXIT_USAGE;
-  }
+  add_run_input(source, "the source");
+  if (const int refused = refuse_output_over_input(output, "-o"); refused != 0) return refused;
   input = read_source_input(source);
   if (input.read_error != 0) {
     write_line(stderr, input_failure_line(input));
-    return EXIT_CANNOT_WRITE;
+    return input.read_error;  // as every tool that reads it says it
   }
   return 0;
 }
@@ -130,8 +124,9 @@ void add_compile_command(CLI::App& app, int& exit_code) {
   command->footer(
       "Findings point into the source: SOURCE:LINE:COLUMN: error|warning: what. "
       "Nothing is written when there are errors, and the old file stays until the new one is "
-      "complete. Exit code: 0 when written, 1 on errors in the source or the game, 2 when a "
-      "file cannot be read or written. The source format: man 5 tamblewick-source.");
+      "complete. Exit code: 0 when written, 1 on errors in the source or the game, 2 when the "
+      "game file cannot be written, the system's error number when the source cannot be read "
+      "(2: no such file, 27: too large). The source format: man 5 tamblewick-source.");
   command->callback([options, &exit_code] { exit_code = compile_file(*options); });
 }
 

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "app/commands.hpp"
+#include "checks/checker.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/report.hpp"
-#include "checks/checker.hpp"
 #include "source/source_decompile.hpp"
 
 namespace tamblewick {
@@ -19,15 +19,14 @@ struct DecompileOptions {
 };
 
 int decompile_file(const DecompileOptions& options) {
-  if (same_file(options.game, options.output)) {
-    report_error(options.game, "the output would be the game file itself; name another with -o");
-    return EXIT_CANNOT_WRITE;
-  }
+  add_game_input(options.game);
+  if (const int refused = refuse_output_over_input(options.output, "-o"); refused != 0)
+    return refused;
   auto world = std::make_unique<World>();
   if (const int error = load_for_tool(options.game, *world); error != 0) return error;
   const std::string source = decompile_game(*world, options.game);
   if (options.output.empty()) {
-    std::fwrite(source.data(), 1, source.size(), stdout);
+    write_standard_output(source);
     return finish_standard_output() ? 0 : EXIT_CANNOT_WRITE;
   }
   if (const int error = replace_file(options.output, source); error != 0) {

@@ -184,7 +184,7 @@ int list_games() {
   std::filesystem::path here = std::filesystem::current_path(error);
   if (error) here = ".";
   const std::string text = game_list_text(here, installed_games_folder());
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  write_standard_output(text);
   return finish_standard_output() ? 0 : EXIT_CANNOT_WRITE;
 }
 

@@ -149,10 +149,12 @@ ReplayFit fit_replay(std::string_view keys, std::string_view game_path) {
 
 namespace {
 
-bool open_record(KeyRecord& record, std::string_view game_path) {
+bool open_record(KeyRecord& record) {
   if (record.record_path.empty()) return true;
-  if (same_file(record.record_path, game_path)) {
-    report_error(record.record_path, "the record cannot be the game file");
+  // The replay may be the record itself: the run then goes on where it left off.
+  for (const RunInput* input : run_inputs_at(record.record_path)) {
+    if (input->path == record.replay_path) continue;
+    report_error(record.record_path, "the record cannot be " + input->what);
     return false;
   }
   record.file = std::fopen(record.record_path.c_str(), "abe");
@@ -188,7 +190,7 @@ bool start_key_record(KeyRecord& record, std::string_view game_path) {
     errno = keys.error;
     if (errno != 0) return refuse(record.replay_path, "read the keys to replay");
   }
-  if (!open_record(record, game_path)) return false;
+  if (!open_record(record)) return false;
   if (record.replay_path.empty()) return true;
   const ReplayFit fit = fit_replay(keys.bytes, game_path);
   record.stopped = fit.stopped;

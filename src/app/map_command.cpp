@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "app/commands.hpp"
+#include "checks/map.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
-#include "checks/map.hpp"
 
 namespace tamblewick {
 
@@ -29,7 +29,8 @@ std::string draw(const std::string& format, const std::string& dot, int fd) {
 }
 
 int map_game_file(const MapArguments& arguments) {
-  if (const int refused = refuse_output_over_game(arguments.game, arguments.output); refused != 0)
+  add_game_input(arguments.game);
+  if (const int refused = refuse_output_over_input(arguments.output, "-o"); refused != 0)
     return refused;
   auto world = std::make_unique<World>();
   if (const int error = load_for_tool(arguments.game, *world); error != 0) return error;
@@ -38,12 +39,6 @@ int map_game_file(const MapArguments& arguments) {
 }
 
 }  // namespace
-
-int refuse_output_over_game(const std::string& game, const std::string& output) {
-  if (!same_file(game, output)) return 0;
-  report_error(game, "the output would be the game file itself; name another with -o");
-  return EXIT_CANNOT_WRITE;
-}
 
 int write_graph(const std::string& dot, const std::string& format, const std::string& output) {
   if (output.empty()) {

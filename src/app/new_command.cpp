@@ -30,14 +30,20 @@ int write_new_file(const std::string& path, std::string_view text) {
   return error;
 }
 
+// The starter with the game's name in its recipe: the file's name without
+// its folder and extension, shown as names are, so that a line break or a
+// byte that is no UTF-8 cannot end or break the comment it stands in.
+std::string starter_for(const std::string& path) {
+  return starter_game_source(shown_name(std::filesystem::path(path).stem().string()));
+}
+
 int new_game(const std::string& path) {
   std::error_code ignored;
   if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {
     report_error(path, "exists already: tamblewick new never replaces a file");
     return EXIT_CANNOT_WRITE;
   }
-  const std::string text = starter_game_source(std::filesystem::path(path).stem().string());
-  if (const int error = write_new_file(path, text); error != 0) {
+  if (const int error = write_new_file(path, starter_for(path)); error != 0) {
     report_error(path, (error == EEXIST ? std::string("exists already") : cannot("write", error)) +
                            "; nothing written");
     return EXIT_CANNOT_WRITE;

@@ -26,8 +26,6 @@ namespace tamblewick {
 
 namespace {
 
-constexpr std::size_t GAME_SIZE_LIMIT = std::size_t{16} << 20;  // far more than a game file holds
-
 // The files a run writes to besides standard output, and the game it plays.
 struct Outputs {
   std::FILE* transcript = nullptr;
@@ -236,9 +234,8 @@ bool refuse(const std::string& path, const std::string& what) {
 bool open_transcript(const PlayOptions& options, Outputs& outputs) {
   const std::string& path = options.transcript;
   if (path.empty()) return true;
-  if (same_file(path, options.game)) return refuse(path, "the transcript cannot be the game file");
-  if (same_file(path, options.replay))
-    return refuse(path, "the transcript cannot be the file of keys to replay");
+  if (const RunInput* input = run_input_at(path))
+    return refuse(path, "the transcript cannot be " + input->what);
   outputs.transcript = std::fopen(path.c_str(), "ae");
   if (outputs.transcript == nullptr) return refuse(path, cannot("write the transcript", errno));
   // Now that it exists, the record can be told from it by its inode.
@@ -264,7 +261,7 @@ bool read_game_once(const PlayOptions& options, Outputs& outputs) {
       ::stat(options.game.c_str(), &status) != 0 || S_ISREG(status.st_mode) ||
       S_ISDIR(status.st_mode))
     return true;
-  const WholeFile game = read_whole_file(options.game, GAME_SIZE_LIMIT);
+  const WholeFile game = read_whole_file(options.game, GAME_FILE_LIMIT);
   check_for_stop();  // a Ctrl-C while the pipe was awaited
   if (game.error != 0) return refuse(options.game, cannot("read", game.error));
   if (const int error = open_memory_file(outputs.game_copy, game.bytes); error != 0)
@@ -274,6 +271,8 @@ bool read_game_once(const PlayOptions& options, Outputs& outputs) {
 }
 
 int play_with_files(const PlayOptions& options, Outputs& outputs, KeyRecord& record) {
+  add_run_input(options.game, "the game file");
+  add_run_input(options.replay, "the file of keys to replay");
   if (!read_game_once(options, outputs) || !open_transcript(options, outputs)) return EXIT_USAGE;
   outputs.record = &record;
   record.replay_path = options.replay;

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <memory>
 
-#include "app/commands.hpp"
-#include "gamefile/files.hpp"
-#include "gamefile/report.hpp"
-#include "checks/checker.hpp"
 #include "analysis/solve.hpp"
 #include "analysis/trap_cost.hpp"
+#include "app/commands.hpp"
+#include "checks/checker.hpp"
+#include "gamefile/files.hpp"
+#include "gamefile/report.hpp"
 
 namespace tamblewick {
 
@@ -62,8 +62,9 @@ std::string joined(const std::vector<std::string>& commands) {
 std::string verdict(const SolveResult& result, const SolveArguments& arguments) {
   const std::string score =
       "score " + std::to_string(result.score) + " out of " + std::to_string(result.max_score);
-  const std::string commands = std::to_string(result.walkthrough.size()) + " commands";
-  const std::string states = std::to_string(result.states) + " states";
+  const std::string commands = counted(result.walkthrough.size(), "command", "commands");
+  const std::string states = counted(result.states, "state", "states");
+  const std::string deep = counted(result.depth, "command", "commands") + " deep";
   switch (result.end) {
     case SearchEnd::won:
       return "won in " + commands + ", " + score;
@@ -75,15 +76,12 @@ std::string verdict(const SolveResult& result, const SolveArguments& arguments) 
       return "cannot be won: all " + states + " that can be reached were searched";
     case SearchEnd::state_limit:
       if (arguments.dead_ends && !result.walkthrough.empty())
-        return "stopped at the limit of " + states + " (--max-states), " +
-               std::to_string(result.depth) + " commands deep, before every state was searched; " +
-               "won in " + commands + ", " + score;
-      return "stopped at the limit of " + states + " (--max-states), " +
-             std::to_string(result.depth) + " commands deep, without " +
+        return "stopped at the limit of " + states + " (--max-states), " + deep +
+               ", before every state was searched; " + "won in " + commands + ", " + score;
+      return "stopped at the limit of " + states + " (--max-states), " + deep + ", without " +
              (arguments.full_score ? "a win with the full score" : "a win");
     case SearchEnd::interrupted:
-      return "interrupted after " + states + ", " + std::to_string(result.depth) +
-             " commands deep, " +
+      return "interrupted after " + states + ", " + deep + ", " +
              (result.walkthrough.empty() ? "without a win" : "best win so far: " + score);
   }
   return {};
@@ -101,10 +99,10 @@ void report_dead_ends(const SolveResult& result, const std::string& game, const 
                  game.c_str());
     return;
   }
-  std::fprintf(stderr, "%s: %llu of %llu states can no longer win, in %zu trap%s\n", game.c_str(),
+  std::fprintf(stderr, "%s: %llu of %s can no longer win, in %s\n", game.c_str(),
                static_cast<unsigned long long>(result.lost_states),
-               static_cast<unsigned long long>(result.states), result.traps.size(),
-               result.traps.size() == 1 ? "" : "s");
+               counted(result.states, "state", "states").c_str(),
+               counted(result.traps.size(), "trap", "traps").c_str());
   // Each trap with what it cost, at the line of what sealed it.
   // The solver's own states when they are the trap lines' (without the
   // score); with the score searched, the traps are explored again without.
@@ -117,14 +115,14 @@ void report_dead_ends(const SolveResult& result, const std::string& game, const 
   for (std::size_t n = 0; explained.empty() && n < result.traps.size() && n < TRAPS_SHOWN; ++n) {
     const Trap& trap = result.traps[n];
     const std::string after = trap.command.empty() ? "" : "after '" + shown(trap.command) + "'";
-    std::fprintf(stderr, "%s: trap %zu: %s%s%s: %llu states lost; shortest way in: %s\n",
-                 game.c_str(), n + 1, after.c_str(), after.empty() ? "" : " ",
-                 ("(" + shown_text(trap.change) + ")").c_str(),
-                 static_cast<unsigned long long>(trap.lost_states), joined(trap.commands).c_str());
+    std::fprintf(
+        stderr, "%s: trap %zu: %s%s%s: %s lost; shortest way in: %s\n", game.c_str(), n + 1,
+        after.c_str(), after.empty() ? "" : " ", ("(" + shown_text(trap.change) + ")").c_str(),
+        counted(trap.lost_states, "state", "states").c_str(), joined(trap.commands).c_str());
   }
   if (result.traps.size() > TRAPS_SHOWN)
-    std::fprintf(stderr, "%s: ... and %zu more traps\n", game.c_str(),
-                 result.traps.size() - TRAPS_SHOWN);
+    std::fprintf(stderr, "%s: ... and %s more\n", game.c_str(),
+                 counted(result.traps.size() - TRAPS_SHOWN, "trap", "traps").c_str());
 }
 
 int exit_code_of(const SolveResult& result) {
@@ -147,7 +145,7 @@ int exit_code_of(const SolveResult& result) {
 int write_walkthrough(const SolveResult& result, const SolveArguments& arguments) {
   const std::string keys = walkthrough_keys(result.walkthrough);
   if (arguments.output.empty()) {
-    if (!result.walkthrough.empty()) std::fwrite(keys.data(), 1, keys.size(), stdout);
+    if (!result.walkthrough.empty()) write_standard_output(keys);
     return finish_standard_output() ? 0 : EXIT_CANNOT_WRITE;
   }
   if (result.walkthrough.empty() || result.end == SearchEnd::interrupted) return 0;
@@ -159,10 +157,9 @@ int write_walkthrough(const SolveResult& result, const SolveArguments& arguments
 }
 
 int solve_game_file(const SolveArguments& arguments) {
-  if (same_file(arguments.game, arguments.output)) {
-    report_error(arguments.game, "the output would be the game file itself; name another with -o");
-    return EXIT_CANNOT_WRITE;
-  }
+  add_game_input(arguments.game);
+  if (const int refused = refuse_output_over_input(arguments.output, "-o"); refused != 0)
+    return refused;
   auto world = std::make_unique<World>();
   if (const int error = load_for_tool(arguments.game, *world); error != 0) return error;
   const std::string name = shown_name(arguments.game);
@@ -190,10 +187,10 @@ int solve_game_file(const SolveArguments& arguments) {
     report_dead_ends(result, name, *world, arguments);
   const double per_second =
       result.seconds > 0 ? static_cast<double>(result.transitions) / result.seconds : 0;
-  std::fprintf(stderr, "%s: %s; %llu states, %llu transitions, %.2f s, %.0f transitions/s\n",
-               name.c_str(), verdict(result, arguments).c_str(),
-               static_cast<unsigned long long>(result.states),
-               static_cast<unsigned long long>(result.transitions), result.seconds, per_second);
+  std::fprintf(
+      stderr, "%s: %s; %s, %s, %.2f s, %.0f transitions/s\n", name.c_str(),
+      verdict(result, arguments).c_str(), counted(result.states, "state", "states").c_str(),
+      counted(result.transitions, "transition", "transitions").c_str(), result.seconds, per_second);
   return written != 0 ? written : exit_code_of(result);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,9 +16,10 @@
 
 #include "app/commands.hpp"
 #include "app/installed_games.hpp"
+#include "checks/checker.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
-#include "checks/checker.hpp"
+#include "testing/junit_report.hpp"
 #include "testing/test_generation.hpp"
 #include "testing/test_threads.hpp"
 
@@ -27,15 +29,18 @@ namespace {
 
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_FILE_PROBLEM = 2;
+constexpr int EXIT_STATE_LIMIT = 3;
 constexpr std::string_view TEST_FILE_EXTENSION = ".tests";
+constexpr std::string_view TEST_FILE_INPUT = "the test file";
 
 struct TestArguments {
-  std::vector<std::string> paths;  // the game and the test files
-  std::vector<std::string> bless;
+  std::vector<std::string> paths;    // the game and the test files
+  std::vector<std::string> threads;  // --thread: those to bless (all when none is named)
   bool blessing = false;
   std::string junit;
   bool generate = false;
   std::string output;
+  std::uint64_t max_states = 0;  // with --generate; 0: the searches' own default
 };
 
 bool is_test_file(const std::string& path) {
@@ -44,84 +49,30 @@ bool is_test_file(const std::string& path) {
                       TEST_FILE_EXTENSION) == 0;
 }
 
+// A line on standard error, shown as names are.
 void say(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
+  write_line(stderr, line);
+}
+
+// Lines made of what a test file holds (a diff, a thread's name), shown as
+// names are but for their tabs, which a terminal only moves over.
+void write_lines(std::FILE* stream, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    std::string shown;
+    for (std::size_t tab; (tab = line.find('\t')) != std::string_view::npos;) {
+      shown += shown_name(line.substr(0, tab)) + '\t';
+      line.remove_prefix(tab + 1);
+    }
+    shown += shown_name(line) + '\n';
+    std::fwrite(shown.data(), 1, shown.size(), stream);
+  }
 }
 
 std::string at_line(const std::string& path, int line) {
   return shown_name(path) + (line > 0 ? ":" + std::to_string(line) : "");
-}
-
-// --- JUnit XML ---------------------------------------------------------------
-
-std::string xml_escaped(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        // Control characters other than tab and line feed cannot stand in XML 1.0.
-        if (static_cast<unsigned char>(c) < 32 && c != '\n' && c != '\t')
-          escaped += '?';
-        else
-          escaped += c;
-    }
-  }
-  return escaped;
-}
-
-struct CaseResult {
-  std::string name;
-  double seconds = 0;
-  bool failed = false;
-  bool error = false;  // a file problem rather than a difference
-  std::string message;
-  std::string details;
-};
-
-struct SuiteResult {
-  std::string name;
-  std::vector<CaseResult> cases;
-};
-
-std::string junit_xml(const std::vector<SuiteResult>& suites) {
-  const auto count = [](const SuiteResult& suite, bool CaseResult::*flag) {
-    return std::count_if(suite.cases.begin(), suite.cases.end(),
-                         [&](const CaseResult& result) { return result.*flag; });
-  };
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n";
-  for (const SuiteResult& suite : suites) {
-    const std::string name = xml_escaped(suite.name);
-    xml += "  <testsuite name=\"" + name + "\" tests=\"" + std::to_string(suite.cases.size()) +
-           "\" failures=\"" + std::to_string(count(suite, &CaseResult::failed)) + "\" errors=\"" +
-           std::to_string(count(suite, &CaseResult::error)) + "\">\n";
-    for (const CaseResult& result : suite.cases) {
-      char seconds[32];
-      std::snprintf(seconds, sizeof seconds, "%.6f", result.seconds);
-      xml += "    <testcase classname=\"" + name + "\" name=\"" + xml_escaped(result.name) +
-             "\" time=\"" + seconds + "\"";
-      if (!result.failed && !result.error) {
-        xml += "/>\n";
-        continue;
-      }
-      const char* element = result.error ? "error" : "failure";
-      xml += ">\n      <" + std::string(element) + " message=\"" + xml_escaped(result.message) +
-             "\">" + xml_escaped(result.details) + "</" + element + ">\n    </testcase>\n";
-    }
-    xml += "  </testsuite>\n";
-  }
-  return xml + "</testsuites>\n";
 }
 
 // Writes a whole file, or says why not; true when written.
@@ -150,6 +101,25 @@ void file_problem(Run& run, const std::string& path, int line, const std::string
   run.suites.push_back({path, {{"(the file)", 0, false, true, message, {}}}});
 }
 
+// The test files named, each once, in the register of the run's inputs.
+std::vector<std::string> distinct_test_files(Run& run, const std::vector<std::string>& files) {
+  std::vector<std::string> distinct;
+  for (const std::string& path : files) {
+    const auto inputs = run_inputs_at(path);
+    const auto named = std::find_if(inputs.begin(), inputs.end(), [](const RunInput* input) {
+      return input->what == TEST_FILE_INPUT;
+    });
+    if (named != inputs.end()) {
+      file_problem(run, path, 0,
+                   "is the test file " + (*named)->path + " again: it is tested once");
+      continue;
+    }
+    add_run_input(path, TEST_FILE_INPUT);
+    distinct.push_back(path);
+  }
+  return distinct;
+}
+
 // The game a file's threads play: the command line's, or the file's own.
 const World* game_for(Run& run, const TestFile& file, const std::string& game_arg,
                       std::string& game_path) {
@@ -162,8 +132,7 @@ const World* game_for(Run& run, const TestFile& file, const std::string& game_ar
     std::error_code error;
     if (!std::filesystem::exists(game_path, error)) {
       file_problem(run, file.path, line.number,
-                   "the game " + shown_name(line.value) + " does not exist (looked for " +
-                       shown_name(game_path) + ")");
+                   "the game " + line.value + " does not exist (looked for " + game_path + ")");
       return nullptr;
     }
   } else {
@@ -189,8 +158,8 @@ const World* game_for(Run& run, const TestFile& file, const std::string& game_ar
 
 bool to_bless(const TestArguments& arguments, const std::string& name) {
   return arguments.blessing &&
-         (arguments.bless.empty() ||
-          std::find(arguments.bless.begin(), arguments.bless.end(), name) != arguments.bless.end());
+         (arguments.threads.empty() || std::find(arguments.threads.begin(), arguments.threads.end(),
+                                                 name) != arguments.threads.end());
 }
 
 std::vector<std::string> keys_of(const TestFile& file, const Thread& thread) {
@@ -199,30 +168,113 @@ std::vector<std::string> keys_of(const TestFile& file, const Thread& thread) {
   return keys;
 }
 
-// Rewrites the file with its blessed threads, refusing a file that is not
-// to be written (a read-only one is never replaced behind its owner's back).
-void write_blessed(Run& run, const TestFile& file, const std::vector<BlessedThread>& blessed) {
-  if (blessed.empty()) return;
-  // Read-only by its mode is refused even where the user could write it
-  // (as root): its owner asked for it to stay as it is.
+// Why a test file may not be blessed, or empty. Only a plain file is
+// replaced (a named pipe would have nothing to rename, and keep its reader
+// waiting), never one that is also another input of the run, and never a
+// read-only one: by its mode it is refused even where the user could write
+// it (as root), since its owner asked for it to stay as it is.
+std::string why_not_blessed(const std::string& path) {
   struct stat status {};
-  const bool read_only = ::stat(file.path.c_str(), &status) == 0 && (status.st_mode & 0222) == 0;
-  if (read_only || ::access(file.path.c_str(), W_OK) != 0) {
-    file_problem(run, file.path, 0,
-                 "cannot bless: the file is read-only (" +
-                     std::string(read_only ? "no write permission" : std::strerror(errno)) +
-                     "); nothing written");
-    return;
+  if (::stat(path.c_str(), &status) != 0) return {};  // reading it says why
+  if (!S_ISREG(status.st_mode)) return "cannot bless: not a regular file; nothing written";
+  for (const RunInput* input : run_inputs_at(path)) {
+    if (input->what != TEST_FILE_INPUT)
+      return "cannot bless: the file is " + input->what + " too; nothing written";
   }
-  if (!write_file(file.path, file_text_with(file, blessed), "the blessed threads")) {
+  if ((status.st_mode & 0222) == 0)
+    return "cannot bless: the file is read-only (no write permission); nothing written";
+  if (::access(path.c_str(), W_OK) != 0)
+    return "cannot bless: the file is read-only (" + std::string(std::strerror(errno)) +
+           "); nothing written";
+  return {};
+}
+
+// Why the tool would refuse a test file of this text, or empty: a file is
+// read back before it is written, so that none is written that test then
+// refuses (too large, a line too long, a game's name no line can hold).
+std::string refused_as_test_file(const std::string& path, const std::string& text) {
+  const ParsedTestFile reread = parse_test_file(path, text);
+  if (!reread.error) return {};
+  const int line = reread.error->line;
+  return "the file would then be refused" +
+         (line > 0 ? " at its line " + std::to_string(line) : std::string()) + " (" +
+         reread.error->message + "); nothing written";
+}
+
+// Rewrites the file with its blessed threads; true when written (or when
+// nothing was to be).
+bool write_blessed(Run& run, const TestFile& file, const std::vector<BlessedThread>& blessed) {
+  if (blessed.empty()) return true;
+  if (const std::string why = why_not_blessed(file.path); !why.empty()) {
+    file_problem(run, file.path, 0, why);
+    return false;
+  }
+  const std::string text = file_text_with(file, blessed);
+  if (const std::string why = refused_as_test_file(file.path, text); !why.empty()) {
+    file_problem(run, file.path, 0, "cannot bless: " + why);
+    return false;
+  }
+  if (!write_file(file.path, text, "the blessed threads")) {
     run.file_problem = true;
-    return;
+    return false;
   }
   std::printf("%s: blessed %zu thread%s\n", shown_name(file.path).c_str(), blessed.size(),
               blessed.size() == 1 ? "" : "s");
+  return true;
+}
+
+// A thread played and judged; `blessing` when its new lines wait to be written.
+struct ThreadOutcome {
+  CaseResult result;
+  ThreadVerdict verdict;
+  bool blessing = false;
+};
+
+ThreadOutcome play_and_judge(Run& run, const TestFile& file, const Thread& thread,
+                             const World& game, const std::string& game_path,
+                             std::vector<BlessedThread>& blessed, std::size_t index) {
+  const auto started = std::chrono::steady_clock::now();
+  const ThreadRun played = play_thread(game, keys_of(file, thread));
+  ThreadOutcome outcome{{thread.name, 0, false, false, {}, {}},
+                        judge_thread(file, thread, played, game, shown_name(game_path)),
+                        false};
+  if (to_bless(run.arguments, thread.name)) {
+    run.blessed_names_found.insert(thread.name);
+    if (outcome.verdict.can_bless && !outcome.verdict.passed) {
+      blessed.push_back({index, blessed_lines(file, thread, played)});
+      outcome.blessing = true;
+    }
+  }
+  outcome.result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return outcome;
+}
+
+// Counts and reports the threads: a blessed one passes once its file is written.
+void tally(Run& run, const std::string& path, std::vector<ThreadOutcome>& outcomes,
+           bool blessed_written, SuiteResult& suite) {
+  for (ThreadOutcome& outcome : outcomes) {
+    const ThreadVerdict& verdict = outcome.verdict;
+    if (verdict.passed || (outcome.blessing && blessed_written)) {
+      ++run.passed;
+    } else {
+      ++run.failed;
+      outcome.result.failed = true;
+      outcome.result.message = verdict.message;
+      outcome.result.details = verdict.diff + verdict.state_diff;
+      write_lines(stdout, at_line(path, verdict.line) + ": " + verdict.message + "\n" +
+                              verdict.diff + verdict.state_diff);
+    }
+    suite.cases.push_back(std::move(outcome.result));
+  }
 }
 
 void test_file(Run& run, const std::string& path, const std::string& game_arg) {
+  if (run.arguments.blessing) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+      return file_problem(run, path, 0, "cannot bless: not a regular file; nothing written");
+  }
   const WholeFile text = read_whole_file(path, TEST_FILE_LIMIT);
   if (text.error != 0) {
     return file_problem(
@@ -238,41 +290,24 @@ void test_file(Run& run, const std::string& path, const std::string& game_arg) {
   const World* game = game_for(run, file, game_arg, game_path);
   if (game == nullptr) return;
 
-  SuiteResult suite{path, {}};
+  std::vector<ThreadOutcome> outcomes;
   std::vector<BlessedThread> blessed;
-  for (std::size_t index = 0; index < file.threads.size(); ++index) {
-    const Thread& thread = file.threads[index];
-    const auto started = std::chrono::steady_clock::now();
-    const ThreadRun played = play_thread(*game, keys_of(file, thread));
-    ThreadVerdict verdict = judge_thread(file, thread, played, *game, shown_name(game_path));
-    CaseResult result{thread.name, 0, false, false, {}, {}};
-    if (to_bless(run.arguments, thread.name)) {
-      run.blessed_names_found.insert(thread.name);
-      if (verdict.can_bless) {
-        std::vector<std::string> lines = blessed_lines(file, thread, played);
-        std::vector<std::string> before;
-        for (std::size_t i = thread.first; i < thread.end; ++i)
-          before.push_back(file.lines[i].text);
-        if (lines != before) blessed.push_back({index, std::move(lines)});
-        verdict.passed = true;
-      }
-    }
-    result.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (verdict.passed) {
-      ++run.passed;
-    } else {
-      ++run.failed;
-      result.failed = true;
-      result.message = verdict.message;
-      result.details = verdict.diff + verdict.state_diff;
-      std::printf("%s: %s\n%s%s", at_line(path, verdict.line).c_str(), verdict.message.c_str(),
-                  verdict.diff.c_str(), verdict.state_diff.c_str());
-    }
-    suite.cases.push_back(std::move(result));
-  }
+  for (std::size_t index = 0; index < file.threads.size(); ++index)
+    outcomes.push_back(
+        play_and_judge(run, file, file.threads[index], *game, game_path, blessed, index));
+  const bool written = write_blessed(run, file, blessed);
+  SuiteResult suite{path, {}};
+  tally(run, path, outcomes, written, suite);
   run.suites.push_back(std::move(suite));
-  write_blessed(run, file, blessed);
+}
+
+// The JUnit report, unless it would overwrite an input of the run (said).
+void write_junit(Run& run) {
+  const std::string& junit = run.arguments.junit;
+  if (junit.empty()) return;
+  if (refuse_output_over_input(junit, "--junit") != 0 ||
+      !write_file(junit, junit_xml(run.suites), "the JUnit report"))
+    run.file_problem = true;
 }
 
 int test_files(const TestArguments& arguments) {
@@ -284,31 +319,37 @@ int test_files(const TestArguments& arguments) {
     } else if (game.empty()) {
       game = path;
     } else {
-      say("tamblewick test: error: two games given (" + shown_name(game) + " and " +
-          shown_name(path) + "); a test file's name ends in .tests");
+      say("tamblewick test: error: two games given (" + game + " and " + path +
+          "); a test file's name ends in .tests");
       return EXIT_FILE_PROBLEM;
     }
   }
   if (files.empty()) {
     files.push_back(std::filesystem::path(game).replace_extension(TEST_FILE_EXTENSION).string());
   }
+  // `--bless NAME`, as a thread was once named, names no game file.
+  std::error_code ignored;
+  if (arguments.blessing && !game.empty() && !std::filesystem::path(game).has_extension() &&
+      !std::filesystem::exists(game, ignored)) {
+    report_error(game, "no such game; a thread to bless is named with --thread " + game);
+    return EXIT_FILE_PROBLEM;
+  }
   Run run{arguments, 0, 0, false, {}, {}, {}};
+  if (!game.empty()) add_game_input(game);
+  files = distinct_test_files(run, files);
+  // Refused before any thread runs; the games that the files' game lines
+  // name are asked about again once they are known.
+  if (refuse_output_over_input(arguments.junit, "--junit") != 0) return EXIT_FILE_PROBLEM;
   for (const std::string& file : files) test_file(run, file, game);
-  for (const std::string& name : arguments.bless) {
+  for (const std::string& name : arguments.threads) {
     if (run.blessed_names_found.count(name) == 0) {
-      say("tamblewick test: error: --bless: no thread is named \"" + name + "\"");
+      say("tamblewick test: error: --thread: no thread is named \"" + name + "\"");
       run.file_problem = true;
     }
   }
-  if (!arguments.junit.empty() &&
-      !write_file(arguments.junit, junit_xml(run.suites), "the JUnit report"))
-    run.file_problem = true;
+  write_junit(run);
   std::printf("%d passed, %d failed\n", run.passed, run.failed);
-  if (std::fflush(stdout) != 0) {
-    say("tamblewick test: error: cannot write standard output: " +
-        std::string(std::strerror(errno)));
-    return EXIT_FILE_PROBLEM;
-  }
+  if (!finish_standard_output()) return EXIT_FILE_PROBLEM;
   return run.file_problem ? EXIT_FILE_PROBLEM : run.failed > 0 ? EXIT_FAILED : 0;
 }
 
@@ -319,7 +360,7 @@ std::string generated_file(const World& game, const std::string& game_line,
   std::string text =
       "# Threads written by tamblewick test --generate from the solver's searches.\n"
       "# Read them through once; from then on run tamblewick test after every change,\n"
-      "# and tamblewick test --bless NAME when a change is meant.\n";
+      "# and tamblewick test --bless --thread NAME when a change is meant.\n";
   for (const std::string& note : generated.notes) text += "# " + note + "\n";
   text += "game " + game_line + "\n";
   for (const GeneratedThread& thread : generated.threads) {
@@ -339,32 +380,42 @@ int generate_file(const TestArguments& arguments) {
   }
   const std::string& game_path = arguments.paths[0];
   const std::string& output = arguments.output;
+  add_game_input(game_path);
+  if (const int refused = refuse_output_over_input(output, "-o"); refused != 0) return refused;
   if (!output.empty()) {
     std::error_code error;
     if (!is_test_file(output)) {
-      say(shown_name(output) + ": error: a test file's name ends in .tests");
+      report_error(output, "a test file's name ends in .tests");
       return EXIT_FILE_PROBLEM;
     }
-    if (std::filesystem::exists(output, error)) {
-      say(shown_name(output) +
-          ": error: exists already: --generate writes a new test file and never replaces one");
+    if (std::filesystem::exists(std::filesystem::symlink_status(output, error))) {
+      report_error(output,
+                   "exists already: --generate writes a new test file and never replaces one");
       return EXIT_FILE_PROBLEM;
     }
   }
   auto game = std::make_unique<World>();
-  if (load_for_tool(game_path, *game) != 0) return EXIT_FILE_PROBLEM;
-  const GeneratedThreads generated = generate_threads(*game, SolveOptions{});
+  if (const int error = load_for_tool(game_path, *game); error != 0) return error;
+  SolveOptions search;
+  search.max_states = arguments.max_states;
+  const GeneratedThreads generated = generate_threads(*game, search);
+  if (generated.stopped_at_limit) {
+    report_error(game_path, "no threads: the search stopped at the limit of " +
+                                std::to_string(generated.states) +
+                                " states before it found a win; nothing written");
+    return EXIT_STATE_LIMIT;
+  }
   namespace fs = std::filesystem;
   const fs::path folder = output.empty() ? fs::current_path() : fs::absolute(output).parent_path();
   const std::string game_line = fs::absolute(game_path).lexically_relative(folder).string();
   const std::string text = generated_file(*game, game_line, generated);
+  if (const std::string why = refused_as_test_file(output, text); !why.empty()) {
+    report_error(output.empty() ? "standard output" : output, "no threads written: " + why);
+    return EXIT_FILE_PROBLEM;
+  }
   if (output.empty()) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0) {
-      say("tamblewick test: error: cannot write standard output: " +
-          std::string(std::strerror(errno)));
-      return EXIT_FILE_PROBLEM;
-    }
+    write_standard_output(text);
+    if (!finish_standard_output()) return EXIT_FILE_PROBLEM;
   } else if (!write_file(output, text, "the threads")) {
     return EXIT_FILE_PROBLEM;
   } else {
@@ -381,16 +432,22 @@ void add_test_command(CLI::App& app, int& exit_code) {
   auto* test = app.add_subcommand(
       "test",
       "play the threads of test files (FILE.tests) and compare what the game shows with what "
-      "they expect; exit 0: all pass, 1: a thread fails, 2: a file problem");
+      "they expect; exit 0: all pass, 1: a thread fails, 2: a file problem (3: --generate "
+      "stopped at its state limit)");
   auto arguments = std::make_shared<TestArguments>();
   test->add_option("FILES", arguments->paths,
                    "the game, then its test files (default: the game's name with .tests); "
                    "without a game, each test file's own game line names it");
-  auto* bless = test->add_option("--bless", arguments->bless,
-                                 "write what the game shows now as the expected transcript of "
-                                 "the threads named (all when none is named)")
-                    ->expected(0, -1)
-                    ->type_name("[THREAD...]");
+  auto* bless = test->add_flag("--bless", arguments->blessing,
+                               "write what the game shows now as the expected transcript of "
+                               "the threads named with --thread (of every thread when none is)");
+  // One name an option, so that the files may follow it.
+  test->add_option("--thread", arguments->threads, "with --bless: a thread to bless (repeatable)")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->needs(bless)
+      ->type_name("NAME");
   test->add_option("--junit", arguments->junit, "also write the results as JUnit XML to FILE")
       ->type_name("FILE");
   auto* generate = test->add_flag("--generate", arguments->generate,
@@ -399,17 +456,15 @@ void add_test_command(CLI::App& app, int& exit_code) {
   test->add_option("-o,--output", arguments->output, "with --generate: the test file to write")
       ->needs(generate)
       ->type_name("FILE.tests");
+  test->add_option("--max-states", arguments->max_states,
+                   "with --generate: states each search stores at most (default: what fits in "
+                   "about 1 GiB); exit 3 when the search for a win stops there")
+      ->needs(generate)
+      ->check(CLI::PositiveNumber);
   generate->excludes(bless);
   test->footer("The test file's lines: man 5 tamblewick-test. The installed games' tests: " +
                installed_games_folder() + "/*/*.tests");
-  test->callback([arguments, bless, &exit_code] {
-    arguments->blessing = bless->count() > 0;
-    // `--bless` without names comes through as one empty name, and
-    // `--bless FILE.tests` takes the file for a name: it is a file.
-    std::erase(arguments->bless, std::string());
-    for (const std::string& name : arguments->bless)
-      if (is_test_file(name)) arguments->paths.push_back(name);
-    std::erase_if(arguments->bless, is_test_file);
+  test->callback([arguments, &exit_code] {
     if (arguments->paths.empty()) {
       say("tamblewick test: error: name a game or a test file (FILE.tests); see tamblewick test "
           "--help");

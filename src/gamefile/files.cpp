@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 
 #include "console/stop_request.hpp"
 
@@ -155,7 +157,56 @@ RunOutputs& run_outputs() {
   return outputs;
 }
 
+// Where a name leads once its symbolic links are followed, as an absolute
+// path: the same for every name of one place, there yet or not.
+std::string place_of(std::string_view path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(std::string(path), error);
+  if (error) return std::string(path);
+  const std::filesystem::path place = std::filesystem::weakly_canonical(absolute, error);
+  return (error ? absolute.lexically_normal() : place).string();
+}
+
+struct RegisteredInput {
+  RunInput input;
+  std::string place;
+  struct stat status {};
+  bool exists = false;
+};
+// A deque: what run_inputs_at points to stays where it is as inputs are added.
+std::deque<RegisteredInput>& run_inputs() {
+  static std::deque<RegisteredInput> inputs;
+  return inputs;
+}
+
 }  // namespace
+
+void add_run_input(std::string_view path, std::string_view what) {
+  if (path.empty()) return;
+  RegisteredInput input{{std::string(path), std::string(what)}, place_of(path), {}, false};
+  input.exists = stat_path(path, input.status);
+  // A terminal or a pipe read from loses nothing when written to.
+  if (input.exists && !S_ISREG(input.status.st_mode)) return;
+  run_inputs().push_back(std::move(input));
+}
+
+std::vector<const RunInput*> run_inputs_at(std::string_view path) {
+  std::vector<const RunInput*> found;
+  if (path.empty()) return found;
+  struct stat status {};
+  const bool exists = stat_path(path, status);
+  const std::string place = place_of(path);
+  for (const RegisteredInput& input : run_inputs()) {
+    const bool same_inode_now = exists && input.exists && same_inode(input.status, status);
+    if (same_inode_now || input.place == place) found.push_back(&input.input);
+  }
+  return found;
+}
+
+const RunInput* run_input_at(std::string_view path) {
+  const std::vector<const RunInput*> found = run_inputs_at(path);
+  return found.empty() ? nullptr : found.front();
+}
 
 void add_run_output(int fd) {
   RunOutputs& outputs = run_outputs();

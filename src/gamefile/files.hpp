@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tamblewick {
 
@@ -68,6 +69,25 @@ int replace_file(std::string_view path, std::string_view bytes);
 void add_run_output(int fd);
 bool is_run_output(int fd);
 bool run_output_refused(int fd);
+
+// The files a run reads (the game, its source, the test files, the keys to
+// replay), each with what it is to the run ("the game file"): no output of
+// the run may be one of them. An output is one when its name leads to the
+// same place once symbolic links are followed (a file not yet there too),
+// or names the same device and inode (a hard link). Only plain files, and
+// names of none yet, are inputs: a terminal, a device or a pipe read from
+// loses nothing when it is written to. Every command asks
+// run_input_at of each output before it does its work (test --bless alone
+// writes onto its inputs, the test files, as it is asked to).
+struct RunInput {
+  std::string path;
+  std::string what;
+};
+void add_run_input(std::string_view path, std::string_view what);
+// The input an output at `path` would overwrite, or nullptr.
+const RunInput* run_input_at(std::string_view path);
+// Every input that `path` is (a file can be two: a test file that is its own game).
+std::vector<const RunInput*> run_inputs_at(std::string_view path);
 
 // Bytes held in an anonymous file in memory, for a reader that takes a
 // path: a game to check before it is written, a game read once from a pipe.

@@ -123,10 +123,21 @@ std::string run_time_error_message(const RunTimeError& error) {
   return message_line({error.file.view(), error.file_line}, MessageKind::error, what);
 }
 
+namespace {
+int standard_output_error = 0;  // the first failure of write_standard_output
+}  // namespace
+
+void write_standard_output(std::string_view bytes) {
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() &&
+      standard_output_error == 0)
+    standard_output_error = errno != 0 ? errno : EIO;
+}
+
 bool finish_standard_output() {
   errno = 0;
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
-  const int error = errno != 0 ? errno : EIO;
+  const int error = standard_output_error != 0 ? standard_output_error : errno != 0 ? errno : EIO;
   std::clearerr(stdout);
   report_error("standard output", cannot("write", error));
   return false;

@@ -60,6 +60,11 @@ std::string cannot(std::string_view doing, int system_error);
 // command was awaited`.
 std::string run_time_error_message(const RunTimeError& error);
 
+// Writes the bytes on standard output; a failure is kept, with its cause,
+// for finish_standard_output to say (a write larger than the stream's
+// buffer goes straight to the file, and nothing is left to flush).
+void write_standard_output(std::string_view bytes);
+
 // Flushes standard output at the end of a command and checks every write
 // made to it. False, having reported the failure ("standard output: error:
 // cannot write: no space left on device"), when any failed.

@@ -162,6 +162,14 @@ int refill(TextFile& file) {
       file.ended = true;
       return END_OF_DATA;
     }
+    file.bytes_read += file.filled;
+    if (!file.waits && file.bytes_read > GAME_FILE_LIMIT) {
+      close_file(file);
+      RunTimeError error{EFBIG, SITE_FILE_READ};
+      error.reason = "larger than a game file can be (" + std::to_string(GAME_FILE_LIMIT >> 20) +
+                     " MiB): read no further";
+      throw error;
+    }
   }
   const int c = file.buffer[file.position];
   if (c == CTRL_Z) {

@@ -16,6 +16,11 @@ inline constexpr int LF = 10;
 
 struct FieldObserver;
 
+// More than a game file holds, however long its lines: a plain file is read
+// no further (a sparse file of many gigabytes) and refused as too large
+// (EFBIG). A pipe or a device is read until it ends or a stop is asked for.
+inline constexpr std::size_t GAME_FILE_LIMIT = std::size_t{16} << 20;
+
 // A text file open for reading, read forwards through a fixed buffer so
 // that a file of any size is read in bounded memory.
 struct TextFile {
@@ -24,6 +29,7 @@ struct TextFile {
   std::array<unsigned char, 1 << 15> buffer{};
   std::size_t position = 0;
   std::size_t filled = 0;
+  std::size_t bytes_read = 0;  // of a plain file, up to GAME_FILE_LIMIT
   bool ended = false;
   long line = 1;  // the line being read: 1 more after each CR the readers consume
   // Told of every field the line readers read, for tools that report on a

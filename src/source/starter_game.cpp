@@ -91,12 +91,14 @@ constexpr std::string_view NAME_PLACEHOLDER = "GAME";
 }  // namespace
 
 std::string starter_game_source(std::string_view name) {
-  std::string text(STARTER_GAME);
-  // Searched on from past each name put in, which may itself hold the placeholder.
-  for (std::size_t at = 0; (at = text.find(NAME_PLACEHOLDER, at)) != std::string::npos;
-       at += name.size())
-    text.replace(at, NAME_PLACEHOLDER.size(), name);
-  return text;
+  // Each placeholder replaced once, so that a name holding it is left as it is.
+  std::string text;
+  std::string_view rest = STARTER_GAME;
+  for (std::size_t at; (at = rest.find(NAME_PLACEHOLDER)) != std::string_view::npos;) {
+    text.append(rest.substr(0, at)).append(name);
+    rest.remove_prefix(at + NAME_PLACEHOLDER.size());
+  }
+  return text.append(rest);
 }
 
 }  // namespace tamblewick

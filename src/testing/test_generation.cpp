@@ -31,7 +31,8 @@ std::string done_list(const World& game, const std::vector<bool>& done) {
 }
 
 std::string score_of(const SolveResult& result) {
-  return std::to_string(result.walkthrough.size()) + " commands, score " +
+  const std::size_t commands = result.walkthrough.size();
+  return std::to_string(commands) + (commands == 1 ? " command" : " commands") + ", score " +
          std::to_string(result.score) + " out of " + std::to_string(result.max_score);
 }
 
@@ -102,12 +103,34 @@ void add_coverage_threads(const World& game, const SolveOptions& search,
     generated.notes.push_back("actions that can never be done: " + done_list(game, never));
 }
 
-}  // namespace
+// A thread into each trap.
+void add_trap_threads(const World& game, SolveOptions options, GeneratedThreads& generated) {
+  options.full_score = false;
+  options.dead_ends = true;
+  const SolveResult dead_ends = solve_game(game, options);
+  if (dead_ends.end == SearchEnd::state_limit)
+    generated.notes.push_back("the search for traps stopped at its limit of " +
+                              std::to_string(dead_ends.states) + " states: some may be left out");
+  for (std::size_t n = 0; n < dead_ends.traps.size(); ++n) {
+    const Trap& trap = dead_ends.traps[n];
+    const std::string after = trap.command.empty() ? "" : "after '" + shown(trap.command) + "' ";
+    generated.threads.push_back(
+        {"trap " + std::to_string(n + 1),
+         {"into a trap: " + after + "(" + trap.change + "), " + std::to_string(trap.lost_states) +
+          (trap.lost_states == 1 ? " state" : " states") + " where the game can no longer be won"},
+         key_lines_of(trap.commands)});
+  }
+}
 
-GeneratedThreads generate_threads(const World& game, const SolveOptions& search) {
-  GeneratedThreads generated;
-  SolveOptions options = search;
+// The shortest win and the shortest with the full score; false when the
+// first search stopped at its state limit.
+bool add_win_threads(const World& game, SolveOptions options, GeneratedThreads& generated) {
   const SolveResult shortest = solve_game(game, options);
+  if (shortest.end == SearchEnd::state_limit) {
+    generated.stopped_at_limit = true;
+    generated.states = shortest.states;
+    return false;
+  }
   if (shortest.end == SearchEnd::won) {
     generated.threads.push_back({"shortest win",
                                  {"the shortest win: " + score_of(shortest)},
@@ -125,19 +148,16 @@ GeneratedThreads generate_threads(const World& game, const SolveOptions& search)
   } else if (full.full_score_reached) {
     generated.threads.front().comments.push_back("it reaches the full score too");
   }
-  options.full_score = false;
-  options.dead_ends = true;
-  const SolveResult dead_ends = solve_game(game, options);
-  for (std::size_t n = 0; n < dead_ends.traps.size(); ++n) {
-    const Trap& trap = dead_ends.traps[n];
-    const std::string after = trap.command.empty() ? "" : "after '" + shown(trap.command) + "' ";
-    generated.threads.push_back(
-        {"trap " + std::to_string(n + 1),
-         {"into a trap: " + after + "(" + trap.change + "), " + std::to_string(trap.lost_states) +
-          " states where the game can no longer be won"},
-         key_lines_of(trap.commands)});
-  }
+  return true;
+}
 
+}  // namespace
+
+// Each search is over, its states let go, before the next one begins.
+GeneratedThreads generate_threads(const World& game, const SolveOptions& search) {
+  GeneratedThreads generated;
+  if (!add_win_threads(game, search, generated)) return generated;
+  add_trap_threads(game, search, generated);
   add_coverage_threads(game, search, generated);
   return generated;
 }

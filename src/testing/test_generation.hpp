@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct GeneratedThread {
 struct GeneratedThreads {
   std::vector<GeneratedThread> threads;
   std::vector<std::string> notes;  // what was not found, for the file's head
+  // The search for the shortest win stopped at its state limit: nothing is
+  // known of the game's wins, and no thread is generated.
+  bool stopped_at_limit = false;
+  std::uint64_t states = 0;  // those it had stored then
 };
 
 GeneratedThreads generate_threads(const World& game, const SolveOptions& search);

@@ -13,12 +13,6 @@
 
 namespace tamblewick {
 
-namespace {
-
-// --- Reading -----------------------------------------------------------------
-
-// The length of the UTF-8 character at the start of `text`, and its code
-// point; 0 when the bytes are no UTF-8 (overlong forms and surrogates too).
 std::size_t utf8_character(std::string_view text, char32_t& code_point) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char first = byte(0);
@@ -40,6 +34,10 @@ std::size_t utf8_character(std::string_view text, char32_t& code_point) {
   return length;
 }
 
+namespace {
+
+// --- Reading -----------------------------------------------------------------
+
 // Why a line is not text, or empty when it is.
 std::string not_text(std::string_view line) {
   for (std::size_t i = 0; i < line.size();) {
@@ -54,6 +52,11 @@ std::string not_text(std::string_view line) {
     char32_t code_point = 0;
     const std::size_t length = utf8_character(line.substr(i), code_point);
     if (length == 0) return "bytes that are not UTF-8: this is not a text file";
+    if (code_point >= 0x80 && code_point <= 0x9F) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(code_point));
+      return std::string("a control character (") + code + "): a test file holds none but tabs";
+    }
     i += length;
   }
   return {};
@@ -529,7 +532,7 @@ ThreadVerdict judge_thread(const TestFile& file, const Thread& thread, const Thr
   }
   const std::vector<std::string> expected = expected_lines(file, thread);
   if (expected.size() == keys.size()) {
-    verdict.message = name + "has no expected transcript yet: tamblewick test --bless \"" +
+    verdict.message = name + "has no expected transcript yet: tamblewick test --bless --thread \"" +
                       thread.name + "\" writes it";
     return verdict;
   }
@@ -608,18 +611,19 @@ std::vector<std::string> blessed_lines(const TestFile& file, const Thread& threa
 }
 
 std::string file_text_with(const TestFile& file, const std::vector<BlessedThread>& blessed) {
+  // By line: the blessed thread whose lines replace those from there on.
+  std::vector<const BlessedThread*> replacing(file.lines.size(), nullptr);
+  for (const BlessedThread& thread : blessed)
+    replacing[file.threads[thread.thread].first] = &thread;
   std::string text = file.byte_order_mark;
   for (std::size_t i = 0; i < file.lines.size();) {
-    const auto replaced = std::find_if(blessed.begin(), blessed.end(), [&](const BlessedThread& b) {
-      return file.threads[b.thread].first == i;
-    });
-    if (replaced == blessed.end()) {
-      text += file.lines[i].text + file.lines[i].line_end;
-      ++i;
+    if (const BlessedThread* replaced = replacing[i]) {
+      for (const std::string& line : replaced->lines) text.append(line).append(file.line_end);
+      i = file.threads[replaced->thread].end;
       continue;
     }
-    for (const std::string& line : replaced->lines) text += line + file.line_end;
-    i = file.threads[replaced->thread].end;
+    text.append(file.lines[i].text).append(file.lines[i].line_end);
+    ++i;
   }
   return text;
 }

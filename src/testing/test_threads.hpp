@@ -15,6 +15,10 @@ namespace tamblewick {
 // the file's own line form, and compared line by line with what the file
 // expects, so the difference between the two is what --bless would write.
 
+// The length of the UTF-8 character at the start of `text`, and its code
+// point; 0 when the bytes are no UTF-8 (overlong forms and surrogates too).
+std::size_t utf8_character(std::string_view text, char32_t& code_point);
+
 inline constexpr std::size_t TEST_FILE_LIMIT = 8 << 20;
 inline constexpr std::size_t TEST_LINE_LIMIT = 4096;
 inline constexpr std::size_t THREAD_NAME_LIMIT = 60;

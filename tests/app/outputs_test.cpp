@@ -51,6 +51,73 @@ const OutputCase OUTPUT_CASES[] = {
      "ln GAME.QAV hard; \"$T\" decompile GAME.QAV -o hard", 2,
      "the output would be the game file itself", GAME_UNCHANGED},
 
+    // No input of the run is an output, whichever option names it.
+    {"test --junit onto the game",
+     "printf 'game GAME.QAV\\nthread t\\n> win\\n' >t.tests; "
+     "\"$T\" test t.tests --junit GAME.QAV",
+     2, "GAME.QAV: error: the output would be the game file itself; name another with --junit\n",
+     GAME_UNCHANGED},
+    {"test --junit onto the game given first",
+     "printf 'thread t\\n> win\\n' >t.tests; "
+     "\"$T\" test GAME.QAV t.tests --junit ./GAME.QAV",
+     2, "./GAME.QAV: error: the output would be the game file itself (GAME.QAV)", GAME_UNCHANGED},
+    {"test --junit onto a symbolic link to the game",
+     "printf 'game GAME.QAV\\nthread t\\n> win\\n' >t.tests; ln -s GAME.QAV link.xml; "
+     "\"$T\" test t.tests --junit link.xml",
+     2, "link.xml: error: the output would be the game file itself", GAME_UNCHANGED},
+    {"test --junit onto the source a game line names",
+     "cp g.toml g.orig; printf 'game g.toml\\nthread t\\n> win\\n' >t.tests; "
+     "\"$T\" test t.tests --junit g.toml",
+     2, "g.toml: error: the output would be the game's source itself",
+     "cmp -s g.toml g.orig && echo ok"},
+    {"test --junit onto the test file itself",
+     "printf 'game GAME.QAV\\nthread t\\n> win\\n' >t.tests; cp t.tests t.orig; "
+     "\"$T\" test t.tests --junit t.tests",
+     2, "t.tests: error: the output would be the test file itself; name another with --junit\n",
+     "cmp -s t.tests t.orig && echo ok"},
+    {"test --junit onto a hard link to the test file",
+     "printf 'game GAME.QAV\\nthread t\\n> win\\n' >t.tests; ln t.tests h.xml; "
+     "\"$T\" test t.tests --junit h.xml",
+     2, "h.xml: error: the output would be the test file itself (t.tests)",
+     "[ \"$(head -c 4 t.tests)\" = game ] && echo ok"},
+    {"test --bless of one file under two names blesses it once",
+     "printf 'game GAME.QAV\\nthread t\\n> win\\n' >t.tests; ln t.tests u.tests; "
+     "\"$T\" test t.tests u.tests --bless",
+     2, "u.tests: error: is the test file t.tests again: it is tested once",
+     "[ $(grep -c '^thread' t.tests) = 1 ] && grep -q '^= won' t.tests && echo ok"},
+    {"test --generate onto the game", "\"$T\" test --generate GAME.QAV -o GAME.QAV", 2,
+     "GAME.QAV: error: the output would be the game file itself", GAME_UNCHANGED},
+    {"chart onto the game", "\"$T\" chart GAME.QAV -o GAME.QAV", 2,
+     "GAME.QAV: error: the output would be the game file itself", GAME_UNCHANGED},
+    {"map onto the source it reads", "cp g.toml g.orig; \"$T\" map g.toml -o g.toml", 2,
+     "g.toml: error: the output would be the game's source itself",
+     "cmp -s g.toml g.orig && echo ok"},
+    {"compile onto a symbolic link to its source",
+     "cp g.toml g.orig; ln -s g.toml s.QAV; \"$T\" compile g.toml -o s.QAV", 2,
+     "s.QAV: error: the output would be the source itself (g.toml)",
+     "cmp -s g.toml g.orig && echo ok"},
+    {"decompile onto the game", "\"$T\" decompile GAME.QAV -o GAME.QAV", 2,
+     "GAME.QAV: error: the output would be the game file itself", GAME_UNCHANGED},
+    {"a record that is a symbolic link to the game",
+     "ln -s GAME.QAV r.keys; \"$T\" --record r.keys GAME.QAV </dev/null", 2,
+     "r.keys: error: the record cannot be the game file\n", GAME_UNCHANGED},
+    {"a transcript that is a hard link to the replay",
+     "printf 'look\\r' >k.keys; ln k.keys tr; \"$T\" --replay k.keys --transcript tr GAME.QAV "
+     "</dev/null",
+     2, "tr: error: the transcript cannot be the file of keys to replay\n",
+     "[ \"$(cat k.keys)\" = \"$(printf 'look\\r')\" ] && echo ok"},
+
+    // A game file is read no further than a game can hold.
+    {"a sparse game file of 64 GiB in the list of games",
+     "truncate -s 64G HUGE.QAV; timeout 20 \"$T\" --list-games >out", 0, "",
+     "grep -q '^  huge .*larger than a game file can be (16 MiB)' out && echo ok"},
+    {"a sparse game file of 64 GiB checked",
+     "truncate -s 64G HUGE.QAV; timeout 20 \"$T\" check HUGE.QAV", 27,
+     "HUGE.QAV: error: larger than a game file can be (16 MiB): read no further"},
+    {"a sparse game file of 64 GiB played",
+     "truncate -s 64G HUGE.QAV; timeout 20 \"$T\" HUGE.QAV </dev/null", 27,
+     "HUGE.QAV: error: larger than a game file can be (16 MiB): read no further"},
+
     // An output is replaced only by a complete one.
     {"solve that finds no win keeps the old walkthrough",
      "echo old >w.keys; \"$T\" solve UNWON.QAV -o w.keys", 1, "cannot be won",
@@ -59,7 +126,7 @@ const OutputCase OUTPUT_CASES[] = {
      "echo old >w.keys; \"$T\" solve \"$DEMO\" --max-states 2 -o w.keys", 3, "--max-states",
      "[ \"$(cat w.keys)\" = old ] && echo ok"},
     {"solve that wins replaces the walkthrough",
-     "echo old >w.keys; \"$T\" solve GAME.QAV -o w.keys", 0, "won in 1 commands",
+     "echo old >w.keys; \"$T\" solve GAME.QAV -o w.keys", 0, "won in 1 command,",
      "grep -q '^win' w.keys && echo ok"},
     {"solve that is interrupted keeps the old walkthrough",
      "echo old >w.keys; \"$T\" solve --threads 1 BIG.QAV -o w.keys & pid=$!; "
@@ -97,7 +164,17 @@ const OutputCase OUTPUT_CASES[] = {
      "printf '[game\\n' >bad.toml; \"$T\" compile bad.toml -o out.QAV 2>&1 | true", 0, "",
      "! [ -e out.QAV ] && echo ok"},
 
-    // Standard output is checked: a failure is one line and exit code 2.
+    // Standard output is checked: a failure is one line and exit code 2,
+    // also when the output is larger than one buffer of the stream.
+    {"test --generate to a full device", "\"$T\" test --generate GAME.QAV >/dev/full", 2,
+     "standard output: error: cannot write: no space left on device\n"},
+    {"a long decompile to a full device", "\"$T\" decompile \"$DEMO\" >/dev/full", 2,
+     "standard output: error: cannot write: no space left on device\n"},
+    {"a long test run to a full device",
+     "{ echo 'game GAME.QAV'; for n in $(seq 400); do printf 'thread %s\\n> look\\n' $n; done; } "
+     ">t.tests; \"$T\" test t.tests >/dev/full",
+     2, "standard output: error: cannot write: no space left on device\n"},
+
     {"decompile to a full device", "\"$T\" decompile GAME.QAV >/dev/full", 2,
      "standard output: error: cannot write: no space left on device\n"},
     {"check to a full device", "\"$T\" check GAME.QAV >/dev/full", 2,

@@ -6,7 +6,9 @@
 
 #include "gamefile/files.hpp"
 #include "gamefile/writer.hpp"
+#include "support/case_names.hpp"
 #include "support/session.hpp"
+#include "support/shell.hpp"
 
 namespace tamblewick {
 namespace {
@@ -51,7 +53,7 @@ TEST(TestCommand, BlessesThenPassesAndFailsWithTheThreadsLineAndDiff) {
   EXPECT_NE(unblessed.out.find("\n0 passed, 2 failed\n"), std::string::npos);
 
   ::umask(022);
-  const auto bless = folder.test({"bell.tests", "--bless", "ring"});
+  const auto bless = folder.test({"bell.tests", "--bless", "--thread", "ring"});
   EXPECT_EQ(bless.exit_code, 1) << bless.err;  // "quiet" is still not blessed
   EXPECT_NE(bless.out.find("bell.tests: blessed 1 thread\n"), std::string::npos) << bless.out;
   struct stat status {};
@@ -59,8 +61,8 @@ TEST(TestCommand, BlessesThenPassesAndFailsWithTheThreadsLineAndDiff) {
   EXPECT_EQ(status.st_mode & 0777, 0644u);
   EXPECT_NE(read(file).find("> ring bell\n|\n| Dong.\n"), std::string::npos) << read(file);
 
-  // Names after --bless that are test files are taken as files.
-  ASSERT_EQ(folder.test({"--bless", "quiet", "bell.tests"}).exit_code, 0);
+  // --thread names the threads to bless; the test file may come after it.
+  ASSERT_EQ(folder.test({"--bless", "--thread", "quiet", "bell.tests"}).exit_code, 0);
   const auto passes = folder.test({"BELL.QAV", "bell.tests", "--junit", "results.xml"});
   EXPECT_EQ(passes.exit_code, 0) << passes.out;
   EXPECT_EQ(passes.out, "2 passed, 0 failed\n");
@@ -117,7 +119,7 @@ TEST(TestCommand, BadInputIsAClearErrorAtItsLineAndLosesNothing) {
       {"two games", "thread t\n", {"BELL.QAV", "OTHER.QAV"}, 2, "two games given"},
       {"no such thread to bless",
        "thread t\n",
-       {"bell.tests", "--bless", "x"},
+       {"bell.tests", "--bless", "--thread", "x"},
        2,
        "no thread is named \"x\""},
   };
@@ -195,6 +197,137 @@ TEST(NewCommand, WritesAStarterThatCompilesCleanAndNeverOverwrites) {
   EXPECT_NE(refused.err.find("mine.toml: error: exists already"), std::string::npos) << refused.err;
   EXPECT_EQ(read(kept), "# my game\n");
 }
+
+// Each script runs in a folder holding BELL.QAV (won by "ring bell") and
+// bell.tests, its one thread "t" still to be blessed, with $T the program
+// and $DEMO the demo game. `says` is a part of what it printed (standard
+// output, then standard error, in the folder's `out`); `check`, run
+// afterwards, prints "ok" when the files are as they must be.
+struct CommandCase {
+  const char* name;
+  const char* script;
+  int exit_code;
+  const char* says;
+  const char* check = "";
+};
+
+void PrintTo(const CommandCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+constexpr const char* TESTS_UNCHANGED = "cmp -s bell.tests bell.orig && echo ok";
+// Runs every tool on s.toml and prints the exit codes they gave, once each.
+constexpr const char* EVERY_TOOL =
+    "for c in compile check map solve decompile chart 'test --generate'; do "
+    "$T $c s.toml >/dev/null 2>>tools.err; echo $?; done | sort -u";
+
+const CommandCase COMMAND_CASES[] = {
+    // new: the placeholder replaced once, the name made safe for its comments.
+    {"new GAME.toml", "timeout 20 \"$T\" new GAME.toml && \"$T\" compile --strict GAME.toml", 0,
+     "wrote GAME.toml", "grep -q 'compile GAME.toml ' GAME.toml && echo ok"},
+    {"new with a name that holds GAME",
+     "timeout 20 \"$T\" new MYGAMES.toml && \"$T\" compile --strict MYGAMES.toml", 0,
+     "0 errors, 0 warnings", "grep -q 'solve MYGAMES.QAV' MYGAMES.toml && echo ok"},
+    {"new NAME.toml names NAME in its recipe", "\"$T\" new NAME.toml", 0, "wrote NAME.toml",
+     "grep -q 'compile NAME.toml ' NAME.toml && grep -q 'writes NAME.QAV' NAME.toml && "
+     "grep -q -- '-o NAME.tests' NAME.toml && ! grep -q 'NAME.toml.QAV' NAME.toml && echo ok"},
+    {"new with a line break in the name",
+     "f=\"$(printf 'a\\nb.toml')\"; timeout 20 \"$T\" new \"$f\" && \"$T\" compile --strict \"$f\"",
+     0, "0 errors, 0 warnings", "grep -q 'compile a.x0Ab.toml' a*b.toml && echo ok"},
+
+    // --generate says a search that stopped at its limit, as solve does.
+    {"generate that stops at the state limit",
+     "\"$T\" test --generate \"$DEMO\" --max-states 1000 -o d.tests", 3,
+     "DEMO.QAV: error: no threads: the search stopped at the limit of 1000 states",
+     "! [ -e d.tests ] && ! grep -q 'cannot be won' out && echo ok"},
+    {"generate says one command and one thread in the singular",
+     "\"$T\" test --generate BELL.QAV -o one.tests", 0, "one.tests: 1 thread for BELL.QAV\n",
+     "grep -q '^# the shortest win: 1 command, score' one.tests && echo ok"},
+    {"generate for a game whose name no game line can hold",
+     "f=\"$(printf 'a\\nb.QAV')\"; cp BELL.QAV \"$f\"; \"$T\" test --generate \"$f\" -o n.tests", 2,
+     "n.tests: error: no threads written: the file would then be refused at its line 5",
+     "! [ -e n.tests ] && echo ok"},
+    {"generate of a source with errors", "printf '[game\\n' >e.toml; \"$T\" test --generate e.toml",
+     1, "e.toml:1:"},
+
+    // --bless writes nothing that the tool would refuse, and says so.
+    {"bless that would make the file too large",
+     "python3 -c \"import sys; pad = 8388608 - 65; sys.stdout.write('game BELL.QAV\\n' + "
+     "('#' * 99 + '\\n') * (pad // 100) + '#' * (pad % 100 - 1) + '\\nthread t\\n> ring "
+     "bell\\n')\" >bell.tests; cp bell.tests bell.orig; \"$T\" test bell.tests --bless",
+     2, "bell.tests: error: cannot bless: the file would then be refused (larger than 8 MiB",
+     "grep -q '0 passed, 1 failed' out && cmp -s bell.tests bell.orig && echo ok"},
+    {"bless of a read-only file is no pass", "chmod 444 bell.tests; \"$T\" test bell.tests --bless",
+     2, "bell.tests: error: cannot bless: the file is read-only",
+     "grep -q '0 passed, 1 failed' out && cmp -s bell.tests bell.orig && echo ok"},
+    {"bless onto a named pipe", "mkfifo f.tests; timeout 10 \"$T\" test BELL.QAV f.tests --bless",
+     2, "f.tests: error: cannot bless: not a regular file"},
+    {"bless takes the game for a game, never a thread", "\"$T\" test --bless BELL.QAV bell.tests",
+     0, "bell.tests: blessed 1 thread\n", "grep -q '^= won' bell.tests && echo ok"},
+    {"bless followed by a thread's name", "\"$T\" test bell.tests --bless t", 2,
+     "t: error: no such game; a thread to bless is named with --thread t\n", TESTS_UNCHANGED},
+    {"a thread named without bless", "\"$T\" test bell.tests --thread t", 2,
+     "--thread requires --bless", TESTS_UNCHANGED},
+
+    // No control byte reaches the terminal raw; JUnit XML is always well-formed.
+    {"a C1 control in a thread's name",
+     "printf 'game BELL.QAV\\nthread a\\302\\233b\\n> ring bell\\n' >bell.tests; "
+     "\"$T\" test bell.tests",
+     2, "bell.tests:2: error: a control character (U+009B): a test file holds none but tabs"},
+    {"an escape in a thread asked to be blessed",
+     "\"$T\" test bell.tests --bless --thread \"$(printf 'x\\033[2Jy')\"", 2,
+     "--thread: no thread is named \"x\\x1B[2Jy\"",
+     "! grep -q \"$(printf '\\033')\" out && echo ok"},
+    {"JUnit XML of names XML cannot hold",
+     "f=\"$(printf 'bad\\377.tests')\"; printf 'game BELL.QAV\\nthread \\357\\277\\276\\n> ring "
+     "bell\\nthread a\\tb\\n> ring bell\\n' >\"$f\"; \"$T\" test \"$f\" --junit r.xml",
+     1, "0 passed, 2 failed",
+     "python3 -c \"import xml.dom.minidom as m; d = m.parse('r.xml'); "
+     "names = [c.getAttribute('name') for c in d.getElementsByTagName('testcase')]; "
+     "suite = d.getElementsByTagName('testsuite')[0].getAttribute('name'); "
+     "assert names == ['\\\\\\\\xEF\\\\\\\\xBF\\\\\\\\xBE', 'a\\\\tb'], names; "
+     "assert suite == 'bad\\\\\\\\xFF.tests', suite; print('ok')\""},
+    {"JUnit counts failing threads as failures and file problems as errors",
+     "printf 'game BELL.QAV\\nthread t\\n> ring bell\\nthread u\\n> ring bell\\n' >bell.tests; "
+     "\"$T\" test bell.tests --bless --thread t >/dev/null; printf 'thread\\n' >bad.tests; "
+     "\"$T\" test bell.tests bad.tests --junit r.xml",
+     2, "1 passed, 1 failed",
+     "python3 -c \"import xml.dom.minidom as m; "
+     "s = m.parse('r.xml').getElementsByTagName('testsuite'); "
+     "got = [(x.getAttribute('name'), x.getAttribute('tests'), x.getAttribute('failures'), "
+     "x.getAttribute('errors')) for x in s]; "
+     "assert got == [('bell.tests', '2', '1', '0'), ('bad.tests', '1', '0', '1')], got; "
+     "print('ok')\""},
+
+    // One exit code for one failure, from every tool that reads a source.
+    {"a source too large to read, from every tool",
+     "printf '[game]\\nintro = \"%s\"\\n' \"$(head -c 10000000 /dev/zero | tr '\\0' a)\" "
+     ">s.toml; [ \"$(EVERY)\" = 27 ] || { EVERY; exit 1; }",
+     0, ""},
+    {"a source with errors, from every tool",
+     "printf '[game\\n' >s.toml; [ \"$(EVERY)\" = 1 ] || { EVERY; exit 1; }", 0, ""},
+};
+
+class Commands : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(Commands, EndAsTheyShouldAndSayWhy) {
+  const CommandCase& c = GetParam();
+  Folder folder;
+  folder.tests("thread t\n> ring bell\n");
+  ASSERT_TRUE(testing::says_ok(folder.dir.path, "cp bell.tests bell.orig && echo ok"));
+  const std::string every = std::string("EVERY() { ") + EVERY_TOOL + "; }; ";
+  const testing::ShellRun run = testing::run_shell(
+      folder.dir.path, std::string("DEMO='" TAMBLEWICK_SOURCE_DIR "/games/DEMO.QAV'; ") + every +
+                           "{ " + c.script + "; } >out 2>&1; code=$?; cat out >&2; exit $code");
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+  EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  if (c.check[0] != '\0') {
+    EXPECT_TRUE(testing::says_ok(folder.dir.path, c.check)) << c.check;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Commands, ::testing::ValuesIn(COMMAND_CASES),
+                         testing::case_name<CommandCase>);
 
 }  // namespace
 }  // namespace tamblewick

@@ -662,12 +662,11 @@ std::vector<BadInput> bad_inputs() {
          expect_empty_from(w, RecordGroup::rooms);
        })},
 
-      // A file of 200 MB with no CR is one line, read in bounded memory.
-      {"200 MB without CR", huge_file_without_cr, loads([](const World& w) {
-         EXPECT_EQ(w.rooms[1].name, std::string_view("A very long line that never ends\nA very "));
-         EXPECT_EQ(w.rooms[1].description, std::string_view());
-         expect_empty_from(w, RecordGroup::rooms);
-       }),
+      // A file of 200 MB with no CR is more than a game holds: read no
+      // further than that, in bounded memory.
+      {"200 MB without CR", huge_file_without_cr,
+       Stopped{27, "Runtime error 027 at 0002:0020.",
+               "{file}: larger than a game file can be (16 MiB): read no further"},
        0, true},
   };
   return cases;

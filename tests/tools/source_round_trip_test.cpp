@@ -5,13 +5,13 @@
 
 #include <random>
 
+#include "checks/checker.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
-#include "support/session.hpp"
-#include "checks/checker.hpp"
 #include "source/source_compile.hpp"
 #include "source/source_decompile.hpp"
+#include "support/session.hpp"
 #include "world/file_layout.hpp"
 
 namespace tamblewick {

@@ -4,11 +4,11 @@
 
 #include <functional>
 
+#include "analysis/solve.hpp"
 #include "gamefile/loader.hpp"
 #include "support/game_builders.hpp"
 #include "support/random_game.hpp"
 #include "support/session.hpp"
-#include "analysis/solve.hpp"
 
 namespace tamblewick {
 namespace {

@@ -213,6 +213,10 @@ TEST(ParseTestFile, RefusesWhatIsNotAsTheFormatSaysAtItsLine) {
       {"thread t\n| caf\xC3\n", 2, "not UTF-8"},
       {"thread t\n| a\rb\n", 2, "carriage return"},
       {"thread \x1b[2Jt\n", 1, "a control character (1B)"},
+      {"thread a\xC2\x9B"
+       "b\n",
+       1, "a control character (U+009B)"},  // a terminal's CSI
+      {"thread t\n# \xC2\x9D\n", 2, "a control character (U+009D)"},
       {"thread t\nlook\n", 2, "not a line of a test file"},
       {"thread t\n|x\n", 2, "a blank must follow the mark |"},
       {"> look\n", 1, "before the first thread"},
@@ -235,11 +239,15 @@ TEST(ParseTestFile, RefusesWhatIsNotAsTheFormatSaysAtItsLine) {
     EXPECT_EQ(result.error->line, c.line) << c.says;
     EXPECT_NE(result.error->message.find(c.says), std::string::npos) << result.error->message;
   }
-  // What the format allows: a mark alone, trailing blanks on rows, a byte order mark.
-  const ParsedTestFile fine = parsed("\xEF\xBB\xBFthread t\n>\n|   \n| row  \n~ room 1\n");
+  // What the format allows: a mark alone, trailing blanks on rows, a byte
+  // order mark, a key line as long as a player can type, a tab in a name.
+  const std::string longest_keys = "> " + std::string(126, 'a');
+  const ParsedTestFile fine =
+      parsed("\xEF\xBB\xBFthread t\tu\n>\n|   \n| row  \n~ room 1\n" + longest_keys + "\n");
   ASSERT_FALSE(fine.error) << fine.error->message;
+  EXPECT_EQ(fine.file.threads[0].name, "t\tu");
   EXPECT_EQ(expected_lines(fine.file, fine.file.threads[0]),
-            (Lines{">", "|", "| row", "~ room 1"}));
+            (Lines{">", "|", "| row", "~ room 1", longest_keys}));
 }
 
 // The edit script as a string: " a" kept, "-a" removed, "+a" added.
@@ -282,6 +290,24 @@ TEST(UnifiedDiff, NumbersHunksFromTheFirstLineAndKeepsThreeLinesAround) {
   const std::string diff = unified_diff(before, after, DiffSides{"old", "new", 10, 3});
   EXPECT_EQ(diff, "--- old\n+++ new\n@@ -14,7 +14,7 @@\n e\n f\n g\n-h\n+H\n i\n j\n k\n");
   EXPECT_EQ(unified_diff(before, before, DiffSides{}), "");
+}
+
+TEST(UnifiedDiff, ChangesAtMostTwiceTheContextApartShareAHunk) {
+  const struct {
+    std::size_t second;  // the first change is at line 2 (index 1)
+    int hunks;
+  } cases[] = {{7, 1}, {8, 1}, {9, 2}};  // 5, 6 and 7 unchanged lines between
+  for (const auto& c : cases) {
+    Lines before = letters("abcdefghijklmnop"), after = before;
+    after[1] = "B";
+    after[c.second] = "X";
+    const std::string diff = unified_diff(before, after, DiffSides{"old", "new", 1, 3});
+    int hunks = 0;
+    for (std::size_t at = diff.find("@@ "); at != std::string::npos;
+         at = diff.find("\n@@ ", at + 1))
+      ++hunks;
+    EXPECT_EQ(hunks, c.hunks) << c.second << "\n" << diff;
+  }
 }
 
 TEST(GenerateThreads, WinsTrapsAndCoversEveryActionThatCanBeDone) {

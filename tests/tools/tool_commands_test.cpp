@@ -96,27 +96,56 @@ TEST(CompileCommand, ErrorsWriteNothingAndKeepTheOldFile) {
   EXPECT_EQ(read(old_game).substr(0, 6), "Hall\r\n");
 }
 
+// The checker finds a command before its alt_command; written the other way
+// round on one line, they are listed as they stand, by column.
+TEST(CompileCommand, ListsSeveralFindingsOnOneLineByColumn) {
+  testing::TempDir dir;
+  dir.write("one.toml",
+            "actions = [ { id = \"w\", slot = 40, room = \"any\", once = true, alt_command = "
+            "\"Ring\", command = \"Win\" } ]\n"
+            "rooms = [ { id = \"a\", description = \"D.\", name = \"A\" } ]\n"
+            "[game]\nintro = \"x.\"\nending = \"y.\"\ncannot_take = \"a\"\n"
+            "cannot_examine = \"b\"\nnot_understood = \"c\"\n");
+  for (const char* tool : {"compile", "check"}) {
+    const auto result = run_program({tool, "one.toml"}, "", dir.path);
+    const std::string all = result.out + result.err;
+    const std::size_t alt = all.find("one.toml:1:77: warning: action \"w\", alt_command:");
+    const std::size_t command = all.find("one.toml:1:95: warning: action \"w\", command:");
+    ASSERT_NE(alt, std::string::npos) << tool << "\n" << all;
+    ASSERT_NE(command, std::string::npos) << tool << "\n" << all;
+    EXPECT_LT(alt, command) << tool << "\n" << all;
+    EXPECT_NE(all.find("0 errors, 2 warnings"), std::string::npos) << all;
+  }
+}
+
 TEST(CompileCommand, RefusesBadFilesClearly) {
   testing::TempDir dir;
   const auto source = dir.write("g.toml", SOURCE);
   std::filesystem::create_directory(dir.path / "folder.QAV");
+  // A source that cannot be read gives the system's error number, as from
+  // every tool; an output that cannot be written gives 2.
   struct {
     std::vector<std::string> arguments;
+    int exit_code;
     std::string message;
   } cases[] = {
       {{"compile", (dir.path / "none.toml").string()},
+       2,
        "none.toml: error: cannot read: no such file"},
-      {{"compile", dir.path.string()}, ": error: cannot read: is a folder"},
+      {{"compile", dir.path.string()}, 21, ": error: cannot read: is a folder"},
       {{"compile", source.string(), "-o", source.string()},
+       2,
        "the output would be the source itself"},
       {{"compile", source.string(), "-o", (dir.path / "folder.QAV").string()},
+       2,
        "folder.QAV: error: cannot write: is a folder"},
       {{"compile", source.string(), "-o", (dir.path / "no/such/G.QAV").string()},
+       2,
        "G.QAV: error: cannot write: no such file"},
   };
   for (const auto& c : cases) {
     const auto result = run_program(c.arguments, "");
-    EXPECT_EQ(result.exit_code, 2) << c.arguments.back();
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.arguments.back();
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
   EXPECT_EQ(read(source), SOURCE);
