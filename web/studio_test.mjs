@@ -608,6 +608,26 @@ describe("what the author wrote is never replaced unasked", () => {
     assert.equal(await editorText(again), mine);
   });
 
+  it("keeps the one source an older studio kept as the first of its list, edits and all", async () => {
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, acceptDownloads: true });
+    const page = await context.newPage();
+    const source = vaultSource({ pit: false });
+    await page.goto(origin + "/index.html");
+    await page.evaluate((source) => {
+      localStorage.setItem("tamblewick-studio.source", source);
+      localStorage.setItem("tamblewick-studio.name", "vault");
+    }, source);
+    await page.goto(origin + "/studio.html");
+    await page.waitForSelector("body[data-engine=ready]", { state: "attached" });
+    assert.deepEqual(await sourceNames(page), ["vault"]);
+    await cursorAfter(page, source, "A brass key");
+    await edited(page, () => page.keyboard.type("!"));
+    await page.reload();
+    await page.waitForSelector("body[data-engine=ready]", { state: "attached" });
+    assert.equal(await editorText(page), source.replace("A brass key", "A brass key!"));
+    await context.close();
+  });
+
   const damaged = [
     { name: "not base64", link: "/studio.html#source=!!!", said: /damaged/ },
     { name: "not DEFLATE", link: linkOf(Buffer.from("a game's source, uncompressed")), said: /damaged/ },

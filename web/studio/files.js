@@ -127,9 +127,10 @@ export function keptSources() {
     const old = stored("source");
     if (old !== null) {
       list.push({ id: "1", name: stored("name") || "game", title: "" });
-      store("source.1", old);
       const tests = stored("tests");
-      if (tests !== null) store("tests.1", tests);
+      // Kept as a list at once, so that the old source is taken once only.
+      if (store("source.1", old) && (tests === null || store("tests.1", tests)) && keepSourceList(list, "1"))
+        for (const key of ["source", "name", "tests"]) store(key, null);
     }
   }
   return list.filter((entry) => entry && typeof entry.id === "string" && stored("source." + entry.id) !== null);
