@@ -183,13 +183,22 @@ export function makeProver({ output, progress: progressLine, solveButton, stopBu
       const answers = [];
       for (let index = 0; index < STAGES.length; index += 1) {
         const stage = STAGES[index];
+        // The time so far, for a search that tells no progress of its own.
+        const started = performance.now();
+        let told = false;
+        const clock = setInterval(() => {
+          if (!told && run === current)
+            progressLine.textContent = `${stage.title}: searching… ${((performance.now() - started) / 1000).toFixed(0)} s`;
+        }, 1000);
         progressLine.textContent = `${stage.title}: searching…`;
         const answer = await searcher.search(
           { kind: stage.kind ?? "solve", source, fullScore: stage.fullScore, deadEnds: stage.deadEnds },
           (progress) => {
+            told = true;
             if (run === current) progressLine.textContent = progressText(stage.title, progress);
           },
         );
+        clearInterval(clock);
         if (answer === null || run !== current) return;
         answers.push({ stage: stage.name, answer });
         showStage(stage, answer);
