@@ -159,12 +159,13 @@ function sourceChanged(text) {
 // --- The text under the cursor, as the screen will show it ------------------
 
 const preview = byId("preview");
-let previewed = null;
+let previewed; // the text previewed (null: none), to redraw only on a change
 function showPreview(state) {
   const found = stringAtCursor(state);
   const key = found ? found.key + "\n" + found.text : null;
   if (key === previewed) return;
   previewed = key;
+  if (!studio.engine) previewed = undefined; // drawn again once the engine is there
   if (!found || !studio.engine) {
     preview.textContent = "";
     byId("preview-state").textContent = "(put the cursor on a text)";
