@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "checks/checker.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
-#include "checks/checker.hpp"
 #include "source/source_compile.hpp"
 #include "source/source_decompile.hpp"
 
@@ -114,8 +114,9 @@ std::string read(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Runs the program to its end, its output thrown away.
-void run(benchmark::State& state, std::vector<std::string> arguments) {
+// Runs the program to its end, its output thrown away; its exit status,
+// or -1 when it did not exit of its own.
+int run_program(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), TAMBLEWICK_BINARY);
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -124,20 +125,22 @@ void run(benchmark::State& state, std::vector<std::string> arguments) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  int status = 0;
+  const bool started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!started || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+void run(benchmark::State& state, const std::vector<std::string>& arguments) {
   for (auto _ : state) {
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-      state.SkipWithError("cannot start the program");
-      break;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+    const int status = run_program(arguments);
+    if (status < 0 || status > 1) {
       state.SkipWithError("the program failed");
       break;
     }
   }
-  posix_spawn_file_actions_destroy(&actions);
 }
 
 void BM_ProgramStartUp(benchmark::State& state) {
@@ -166,6 +169,23 @@ void BM_ProgramTestDemoThreads(benchmark::State& state) {
   run(state, {"test", TAMBLEWICK_SOURCE_DIR "/games/demo/demo.tests"});
 }
 BENCHMARK(BM_ProgramTestDemoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The starter game `new` writes (about ten states), searched whole on
+// every core: a search starts on one thread and widens only for a large
+// frontier, so this is meant to take at most twice BM_ProgramStartUp.
+void BM_ProgramDeadEndsStarterGame(benchmark::State& state) {
+  static const std::string starter = [] {
+    const std::string path = (files().folder / "starter.toml").string();
+    std::filesystem::remove(path);
+    return run_program({"new", path}) == 0 ? path : std::string();
+  }();
+  if (starter.empty()) {
+    state.SkipWithError("cannot write the starter game");
+    return;
+  }
+  run(state, {"solve", "--dead-ends", starter});
+}
+BENCHMARK(BM_ProgramDeadEndsStarterGame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CheckFullGame(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(check_file(files().game).warnings);

@@ -2,15 +2,14 @@
 // The input's bytes choose a small game (as the tests' random games are
 // drawn) and states of it: rooms, item places and carried flags, done
 // flags and a score. In each state every command is played both ways,
-// through the compiled rules and through play_turn, and both must give
-// the same next state, points and end; a command the search would leave
-// out must change nothing.
+// through the compiled rules and through play_turn, and both must agree
+// (disagreement_with_runner says on what).
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
-#include "support/random_game.hpp"
 #include "search/state_space.hpp"
+#include "support/random_game.hpp"
 
 using namespace tamblewick;
 
@@ -28,12 +27,6 @@ struct Choices {
     return value % bound;
   }
 };
-
-void require(bool condition, const char* what, const std::string& command) {
-  if (condition) return;
-  std::fprintf(stderr, "state_space: %s ('%s')\n", what, command.c_str());
-  std::abort();
-}
 
 // A state of the game drawn from the choices: where the compiled game can
 // hold it (an item only at one of the places it can ever have).
@@ -60,34 +53,18 @@ PackedState drawn_state(const SearchGame& game, Choices& choices) {
   return state_of(game, world);
 }
 
-void compare_every_command(const SearchGame& game, const PackedState& state) {
-  std::vector<Successor> tried;
-  successors(game, state, tried);
-  std::size_t next_tried = 0;
-  for (std::size_t c = 0; c < commands(game).size(); ++c) {
-    const auto command = static_cast<CommandNumber>(c);
-    const std::string& text = command_text(game, command);
-    const Successor compiled = play_command(game, state, command);
-    const Successor runner = play_command_in_runner(game, state, command);
-    require(compiled.next == runner.next, "the next state differs", text);
-    require(compiled.won == runner.won, "the end differs", text);
-    require(compiled.points == runner.points && compiled.score == runner.score, "the score differs",
-            text);
-    if (next_tried < tried.size() && tried[next_tried].command == command) {
-      ++next_tried;
-    } else {
-      require(compiled.next == state && !compiled.won, "a command left out changes something",
-              text);
-    }
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Choices choices{data, size};
   const auto world = testing::random_game([&](std::uint32_t bound) { return choices.pick(bound); });
-  const auto game = compile_search_game(*world, choices.pick(2) == 1);
-  for (int n = 0; n < 4; ++n) compare_every_command(*game, drawn_state(*game, choices));
+  const std::uint32_t how = choices.pick(3);  // plain, with the score, with every item
+  const auto game = compile_search_game(*world, how == 1, how == 2);
+  for (int n = 0; n < 4; ++n) {
+    const std::string differs = disagreement_with_runner(*game, drawn_state(*game, choices));
+    if (differs.empty()) continue;
+    std::fprintf(stderr, "state_space: %s\n", differs.c_str());
+    std::abort();
+  }
   return 0;
 }

@@ -50,7 +50,7 @@ function native(keys, args = ["--screen"], cwd = gamesDir) {
 // the last row); the page waits there instead. Returns what the page must
 // show for it to be that screen.
 function pageRowsFor(nativeRows, pageCursorRow) {
-  const error = nativeRows.findIndex((row) => row.startsWith("Runtime error 100 at"));
+  const error = nativeRows.findIndex((row) => row !== null && row.startsWith("Runtime error 100 at"));
   if (error < 0) return nativeRows;
   const rows = [...nativeRows];
   if (pageCursorRow === 25) {
@@ -64,6 +64,8 @@ function pageRowsFor(nativeRows, pageCursorRow) {
 
 // --- The page ----------------------------------------------------------------
 
+const PRESS_ANY_KEY = "Press any key...";
+
 async function screenOf(page) {
   return page.$$eval("#screen .row", (rows) => ({
     rows: rows.map((row) => row.textContent),
@@ -75,9 +77,12 @@ function trimmed(rows) {
   return rows.map((row) => row.replace(/ +$/, ""));
 }
 
-// Waits until the page shows the native screen for these keys.
+// Waits until the page shows the native screen for these keys. Once a won
+// game's closing key is pressed, the page takes its request away (the
+// native run shows it either way): that row may be blank.
 async function expectScreen(page, keys, cwd = gamesDir, timeout = 5000) {
-  const nativeRows = native(keys, ["--screen"], cwd).rows;
+  const run = native(keys, ["--screen"], cwd);
+  const nativeRows = run.code === 0 ? run.rows.map((row) => (row === PRESS_ANY_KEY ? null : row)) : run.rows;
   const deadline = Date.now() + timeout;
   let shown;
   for (;;) {
@@ -169,6 +174,24 @@ function winningWalkthroughs() {
   });
 }
 
+// The commands of a game's win.keys, beside its source.
+function winKeys(game) {
+  return keyLines(readFileSync(join(gamesDir, game, "win.keys"), "latin1"));
+}
+
+// WCAG's contrast ratio of two CSS colours "rgb(r, g, b)".
+function contrast(a, b) {
+  const luminance = (css) => {
+    const [r, g, b] = css.match(/\d+(\.\d+)?/g).slice(0, 3).map((v) => {
+      const c = Number(v) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
 // --- Tests -------------------------------------------------------------------
 
 let server;
@@ -227,7 +250,7 @@ describe("the demo's winning walkthrough", () => {
 
   it("shows the banner as the native runner does, with a hint and the games", async () => {
     await expectScreen(page, "");
-    assert.match(await page.textContent("#hint"), /Type demo and press Enter to play Gull Rock Light/);
+    assert.match(await page.textContent("#hint"), /Type marigold and press Enter to play Marigold/);
     assert.equal(await page.isVisible("#loading"), false);
     await noViolations(page, "banner");
   });
@@ -259,8 +282,9 @@ describe("the demo's winning walkthrough", () => {
     figures.slowestTurnMs = +Math.max(...turns).toFixed(2);
   });
 
-  it("keeps the ending on screen when keys follow the win", async () => {
+  it("keeps the ending on screen when keys follow the win, without its request for a key", async () => {
     const ending = (await screenOf(page)).rows;
+    assert.ok(ending.every((row) => !row.startsWith(PRESS_ANY_KEY)), "the key was pressed");
     await typeCommand(page, "look");
     await page.keyboard.press("Enter");
     await page.waitForTimeout(100);
@@ -340,7 +364,9 @@ describe("keys", () => {
     await expectScreen(page, keysOf([])); // a row redrawn would lose the selection
     await page.evaluate(() => {
       const range = document.createRange();
-      const row = [...document.querySelectorAll("#screen .row")].find((element) => element.textContent.trim() !== "");
+      const row = [...document.querySelectorAll("#screen .row")].find(
+        (element) => element.textContent.trim() !== "" && element.getClientRects().length > 0,
+      );
       range.selectNodeContents(row);
       getSelection().removeAllRanges();
       getSelection().addRange(range);
@@ -371,6 +397,65 @@ describe("forced colours", () => {
     ]);
     assert.notEqual(cursor, row);
     assert.notEqual(cursor, "rgba(0, 0, 0, 0)");
+  });
+});
+
+describe("colours", () => {
+  it("give every status bar colour's text 4.5:1 or more, on the screen and in the reading view", async () => {
+    const page = await openPage();
+    await expectScreen(page, "");
+    const pairs = await page.evaluate(() => {
+      const found = [];
+      for (const [holder, tag] of [[document.getElementById("screen"), "span"], [document.getElementById("reading"), "p"]]) {
+        for (let colour = 1; colour < 16; colour += 1) {
+          if (colour === 8) continue; // black: no status bar has it
+          const cell = document.createElement(tag);
+          cell.className = "c" + colour;
+          cell.textContent = "Score";
+          holder.append(cell);
+          const style = getComputedStyle(cell);
+          found.push({ where: holder.id, colour, text: style.color, background: style.backgroundColor });
+          cell.remove();
+        }
+      }
+      return found;
+    });
+    for (const pair of pairs) {
+      const ratio = contrast(pair.text, pair.background);
+      assert.ok(ratio >= 4.5, `${pair.where}: colour ${pair.colour}: ${pair.text} on ${pair.background} is ${ratio.toFixed(2)}:1`);
+    }
+    // Marigold's green bar as it is drawn.
+    await typeCommand(page, "marigold");
+    await page.waitForFunction(() => /Score: 0 out of 18/.test(document.getElementById("screen").textContent));
+    const bar = await page.$eval("#status-row span", (cell) => [getComputedStyle(cell).color, getComputedStyle(cell).backgroundColor]);
+    assert.ok(contrast(...bar) >= 4.5, JSON.stringify(bar));
+  });
+});
+
+describe("a phone's toolbar", () => {
+  it("shows every control within the width, with words of 16 px or more", async () => {
+    const page = await openPage("", { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+    await page.waitForSelector("#reading:not([hidden]) .prompt");
+    await page.evaluate(() => {
+      document.getElementById("play-again").hidden = false; // as at the ending
+      document.getElementById("notice").textContent = "A notice.";
+    });
+    const controls = await page.$$eval("header button, header select, header summary, header a, #hint, #notice", (elements) =>
+      elements
+        .filter((element) => element.getClientRects().length > 0)
+        .map((element) => {
+          const box = element.getBoundingClientRect();
+          return { what: element.id || element.textContent.trim(), left: box.left, right: box.right, px: parseFloat(getComputedStyle(element).fontSize) };
+        }),
+    );
+    assert.ok(controls.length >= 10, JSON.stringify(controls));
+    for (const control of controls) {
+      assert.ok(control.left >= 0 && control.right <= 390, `${control.what}: ${control.left} to ${control.right} of 390 px`);
+      assert.ok(control.px >= 16, `${control.what}: ${control.px} px`);
+    }
+    // The game keeps most of the height.
+    const stage = await page.$eval("#stage", (element) => element.getBoundingClientRect().height);
+    assert.ok(stage > 844 * 0.55, `the game has ${stage} of 844 px`);
   });
 });
 
@@ -432,6 +517,52 @@ describe("the scrollback, the reading view and text size", () => {
     }
   });
 
+  it("joins a row back into its paragraph when its next word would have ended at column 80", async () => {
+    const page = await openPage("", { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+    await page.waitForSelector("#reading:not([hidden]) .prompt");
+    await typeCommand(page, "marigold");
+    // "... by the stove, twisting" is 76 characters: "her" would end at column 80.
+    await page.waitForFunction(() => document.getElementById("reading").textContent.includes("twisting her apron"));
+  });
+
+  it("keeps the status bar at the top while scrolling back, never amid the rows that scrolled off", async () => {
+    const page = await openPage();
+    await typeCommand(page, "marigold");
+    await burst(page, winKeys("marigold").map((command) => command + "\n").join(""));
+    await noticeMatches(page, /The game is over/);
+    const kept = await page.$$eval("#scrollback .row", (rows) => rows.map((row) => row.textContent));
+    assert.ok(kept.length > 25, `${kept.length} rows kept`);
+    assert.deepEqual(kept.filter((row) => /Score: .* No\. of moves:/.test(row)), []);
+    const bar = native(["marigold", ...winKeys("marigold")].map((line) => line + "\n").join("")).rows[0].trimEnd();
+    for (const at of [0, 0.5, 1]) {
+      const top = await page.evaluate((at) => {
+        const log = document.getElementById("log");
+        log.scrollTop = at * (log.scrollHeight - log.clientHeight);
+        const box = log.getBoundingClientRect();
+        const row = document.elementFromPoint(box.left + box.width / 2, box.top + 2).closest(".row");
+        return { id: row && row.id, text: row && row.textContent.trimEnd() };
+      }, at);
+      assert.deepEqual(top, { id: "status-row", text: bar }, `scrolled to ${at * 100} %`);
+    }
+  });
+
+  it("shows text larger than 100 % in the reading view on a desktop, and the screen fitted when chosen", async () => {
+    const page = await openPage("", { viewport: { width: 1280, height: 800 } });
+    await expectScreen(page, "");
+    const normal = await textPixels(page);
+    for (const size of ["125", "150", "200", "300"]) {
+      await page.selectOption("#size", size);
+      assert.equal(await page.isVisible("#reading"), true, `${size} %: the reading view`);
+      assert.ok((await textPixels(page)) >= normal * (Number(size) / 100) * 0.99, `${size} %: larger`);
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `${size} %: fits`);
+    }
+    await noticeMatches(page, /wider than the window/);
+    await page.click("#view");
+    await expectScreen(page, "");
+    const screen = await page.$eval("#screen", (element) => element.getBoundingClientRect().right);
+    assert.ok(screen <= 1280, `the screen ends at ${screen} px of 1280`);
+  });
+
   it("makes the text larger with the size control (remembered) and with zoom", async () => {
     const page = await openPage("", { viewport: { width: 1280, height: 800 } });
     await expectScreen(page, "");
@@ -452,14 +583,38 @@ describe("the scrollback, the reading view and text size", () => {
 });
 
 describe("first contact", () => {
-  it("says a mistyped name in words, and the next name typed plays", async () => {
+  it("recommends the newcomers' game, and lists each game with a line and its length", async () => {
+    const page = await openPage();
+    await expectScreen(page, "");
+    assert.match(await page.textContent("#hint"), /New to text adventures\? Type marigold and press Enter to play Marigold, the one to start with/);
+    await page.click("#games summary");
+    const listed = await page.$$eval("#games-list button", (buttons) =>
+      buttons.map((button) => ({ title: button.querySelector("strong").textContent, line: button.querySelector(".game-line").textContent })),
+    );
+    assert.deepEqual(listed.map((game) => game.title), ["Gull Rock Light", "Marigold", "The Wendle Clock"]);
+    for (const game of listed) assert.match(game.line, /^[A-Z].*\. (Five|Ten) rooms, won in about \d+ commands\.$/, game.title);
+    await noViolations(page, "games list");
+  });
+
+  it("opens the Games list with New game on the title screen", async () => {
+    const page = await openPage();
+    await expectScreen(page, "");
+    await page.click("#new-game");
+    await page.waitForSelector("#games[open]");
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.game), "DEMO");
+    await noticeMatches(page, /Pick a game to start/);
+  });
+
+  it("says a mistyped name in words with the names there are, and the next name typed plays", async () => {
     const page = await openPage();
     await typeCommand(page, "demoo");
     const stderr = spawnSync(runner, ["--screen"], { cwd: gamesDir, input: "demoo\n" }).stderr.toString("utf8");
     const words = stderr.split("\n").find((line) => line !== "" && !line.startsWith("Runtime error"));
     assert.match(words, /no such file/);
-    const notice = await noticeMatches(page, /Runtime error 002/);
-    assert.ok(notice.includes(words), `${JSON.stringify(notice)} says ${JSON.stringify(words)}`);
+    const notice = await noticeMatches(page, /There is no game called demoo here/);
+    assert.ok(notice.includes(`(${words}).`), `${JSON.stringify(notice)} says ${JSON.stringify(words)}`);
+    assert.match(notice, /Type demo, marigold or wendle and press Enter, or pick one from Games\.$/);
+    assert.equal(await page.isVisible("#play-again"), false, "no Play again: there was no game");
     await noViolations(page, "error");
     await typeCommand(page, "demo");
     await expectScreen(page, keysOf([]));
@@ -467,13 +622,24 @@ describe("first contact", () => {
 
   it("says every ?game= failure on the page", async () => {
     for (const [search, pattern] of [
-      ["?game=50%25.QAV", /50%\.QAV could not be fetched: 40\d/],
+      ["?game=games/50%25.QAV", /50%\.QAV could not be fetched: 40\d/],
       ["?game=http://example.com/x.QAV", /Only games from this site/],
+      ["?game=../index.html", /outside this site's games folder/],
+      ["?game=index.html", /outside this site's games folder/],
+      ["?game=games/../tamblewick.wasm", /outside this site's games folder/],
     ]) {
       const page = await openPage(search, {}, false);
       await noticeMatches(page, pattern);
+      await expectScreen(page, "");
       await page.context().close();
     }
+  });
+
+  it("asks before playing a ?game= file that does not look like a game, as Open does", async () => {
+    const page = await openPage("?game=games/index.json");
+    assert.match(await answer(page, "no"), /index\.json does not look like a game file: its lines do not end in CR LF/);
+    await noticeMatches(page, /index\.json was not opened/);
+    await expectScreen(page, "");
   });
 
   it("says when the engine cannot be fetched", async () => {
@@ -554,6 +720,52 @@ describe("progress kept safely", () => {
     const [chooser] = await Promise.all([other.waitForEvent("filechooser"), other.click("#load-save")]);
     await chooser.setFiles(save);
     await expectScreen(other, keysOf(played));
+  });
+});
+
+describe("the end of a game", () => {
+  it("takes Press any key... away once the key was pressed, and Play again is in sight", async () => {
+    const page = await openPage();
+    await typeCommand(page, "marigold");
+    const commands = winKeys("marigold");
+    while (commands[commands.length - 1] === "") commands.pop(); // the closing key, pressed below
+    await burst(page, commands.map((command) => command + "\n").join(""));
+    await page.waitForFunction(() => /Press any key/.test(document.getElementById("screen").textContent));
+    await page.keyboard.press("x");
+    await noticeMatches(page, /The game is over/);
+    await page.waitForFunction(() => !/Press any key/.test(document.getElementById("screen").textContent));
+    assert.match(await page.textContent("#screen"), /You found Marigold and won the game/);
+    assert.equal(await page.isVisible("#play-again"), true);
+  });
+});
+
+describe("saves that are no save", () => {
+  it("refuses a binary file and asks about a game file renamed as a save", async () => {
+    const page = await openPage();
+    await typeCommand(page, "demo");
+    await typeCommand(page, "look");
+    await expectScreen(page, keysOf(["look"]));
+    const folder = mkdtempSync(join(tmpdir(), "tamblewick-"));
+    const binary = Buffer.alloc(900 * 1024);
+    for (let i = 0; i < binary.length; i += 1) binary[i] = (i * 131 + 7) % 256;
+    const small = binary.subarray(0, 4096);
+    const files = [
+      ["binary.keys", binary, /binary\.keys is too large to be a save/],
+      ["small.keys", small, /small\.keys is not a save: it holds binary bytes/],
+    ];
+    for (const [name, bytes, pattern] of files) {
+      writeFileSync(join(folder, name), bytes);
+      const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#load-save")]);
+      await chooser.setFiles(join(folder, name));
+      await noticeMatches(page, pattern);
+    }
+    writeFileSync(join(folder, "demo.keys"), demoBytes);
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#load-save")]);
+    await chooser.setFiles(join(folder, "demo.keys"));
+    assert.match(await answer(page, "no"), /demo\.keys does not look like a save of demo: it has a line of \d+ characters, longer than a command can be \(40\)/);
+    await noticeMatches(page, /demo\.keys was not loaded/);
+    await typeCommand(page, "n");
+    await expectScreen(page, keysOf(["look", "n"]));
   });
 });
 
@@ -690,7 +902,15 @@ describe("the single file", () => {
     await typeCommand(page, walkthrough[0]);
     await expectScreen(page, keysOf(walkthrough.slice(0, 1)));
     assert.deepEqual(requests.filter((url) => !url.startsWith("data:") && url !== pathToFileURL(file).href), []);
+    assert.equal(await page.$("#studio-link"), null, "no Studio link where there is no studio");
     await context.close();
+  });
+
+  it("links the served page to a studio that is there", async () => {
+    const page = await openPage();
+    const href = await page.$eval("#studio-link", (link) => link.href);
+    const response = await page.request.get(href);
+    assert.equal(response.status(), 200, href);
   });
 });
 

@@ -24,7 +24,8 @@ install(FILES ${CMAKE_BINARY_DIR}/tamblewick.js ${CMAKE_BINARY_DIR}/tamblewick.w
 
 # Every game shipped with the runner, and games/index.json naming each with
 # its title: the first line of its source's header comment up to a colon
-# ("# Gull Rock Light: the demo adventure."), or else its file name.
+# ("# Gull Rock Light: the demo adventure."), or else its file name; its
+# line for the Games list; and whether it is the one for newcomers.
 file(GLOB page_games CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/games/*.QAV)
 set(games_index "")
 foreach(game IN LISTS page_games)
@@ -32,20 +33,36 @@ foreach(game IN LISTS page_games)
   get_filename_component(stem ${game} NAME_WE)
   string(TOLOWER ${stem} folder)
   set(title ${stem})
+  set(line "")
+  set(newcomer false)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/games/${folder}/*.toml)
   if(sources)
     list(GET sources 0 source)
-    file(STRINGS ${source} first LIMIT_COUNT 1)
+    file(STRINGS ${source} header LIMIT_COUNT 30)
+    list(GET header 0 first)
     if(first MATCHES "^# *([^:]+):")
       string(STRIP "${CMAKE_MATCH_1}" title)
     endif()
+    # "# Games list: LINE" says what the game is and how long, for the
+    # page's Games list; "(newcomers)" marks the one to start with.
+    foreach(comment IN LISTS header)
+      if(comment MATCHES "^# Games list( \\(newcomers\\))?: (.+)$")
+        string(STRIP "${CMAKE_MATCH_2}" line)
+        if(CMAKE_MATCH_1)
+          set(newcomer true)
+        endif()
+      endif()
+    endforeach()
   endif()
-  string(REPLACE "\\" "\\\\" title "${title}")
-  string(REPLACE "\"" "\\\"" title "${title}")
+  foreach(text title line)
+    string(REPLACE "\\" "\\\\" ${text} "${${text}}")
+    string(REPLACE "\"" "\\\"" ${text} "${${text}}")
+  endforeach()
   if(games_index)
     string(APPEND games_index ",\n")
   endif()
-  string(APPEND games_index "  {\"file\": \"${file}\", \"title\": \"${title}\"}")
+  string(APPEND games_index
+         "  {\"file\": \"${file}\", \"title\": \"${title}\", \"line\": \"${line}\", \"newcomer\": ${newcomer}}")
 endforeach()
 file(WRITE ${CMAKE_BINARY_DIR}/games-index.json "[\n${games_index}\n]\n")
 install(FILES ${page_games} DESTINATION games COMPONENT web)

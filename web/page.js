@@ -39,6 +39,7 @@ const page = {
   stage: byId("stage"),
   log: byId("log"),
   back: byId("scrollback"),
+  statusRow: byId("status-row"),
   screen: byId("screen"),
   reading: byId("reading"),
   readStatus: byId("read-status"),
@@ -274,6 +275,7 @@ Module.showScreen = (glyphsAt, coloursAt, column, row) => {
   live.colours = colours;
   live.column = column;
   live.row = cursorRow + 1;
+  showStatusRow();
   if (view.reading) drawReadingLive();
   keepBottom();
   speakTurn();
@@ -289,6 +291,19 @@ Module.showScreen = (glyphsAt, coloursAt, column, row) => {
   }
 };
 
+// During play the status bar is drawn at the top of the log, where it
+// stays while the player scrolls back: on the screen's first row it would
+// stand between the rows that scrolled off and the live ones, naming the
+// room of now amid the text of then.
+function showStatusRow() {
+  const status = hasStatusBar();
+  page.log.classList.toggle("with-status", status);
+  const look = status ? page.shown[0] : "";
+  if (look === page.statusRow.dataset.look) return;
+  page.statusRow.dataset.look = look;
+  page.statusRow.replaceChildren(...(status ? runsOf(live.texts[0], live.colours, 0, -1) : []));
+}
+
 // Rows leaving the top of the play area: kept above the screen, and for
 // the reading view.
 const back = { texts: [], total: 0 };
@@ -296,6 +311,9 @@ Module.rowScrolledOff = (glyphsAt, coloursAt) => {
   const glyphs = HEAPU16.subarray(glyphsAt >> 1, (glyphsAt >> 1) + COLUMNS);
   const colours = HEAPU8.subarray(coloursAt, coloursAt + COLUMNS);
   const text = String.fromCharCode(...glyphs);
+  // A status bar that leaves the screen (a won game's last one) names the
+  // room of its moment, not of the text around it: it is not kept.
+  if (isStatusBar(text, colours)) return;
   const element = document.createElement("div");
   element.className = "row";
   element.append(...runsOf(text, colours, 0, -1));
@@ -321,13 +339,14 @@ function clearScrollback() {
 // --- The reading view --------------------------------------------------------
 
 // The game wraps its text at 80 columns. A row continues on the next one
-// when the next row's first word would not have fitted after it, or when it
-// filled all 80 columns (a word cut by the edge).
+// when the next row's first word would not have fitted after it (a word
+// that would end in column 80 does not fit: the layout keeps the last
+// column free), or when it filled all 80 columns (a word cut by the edge).
 function continues(row, next) {
   if (row.length >= COLUMNS) return "";
   if (next === "" || next.startsWith(PROMPT) || row === "") return null;
   const word = next.split(" ")[0];
-  return row.length + 1 + word.length > COLUMNS ? " " : null;
+  return row.length + 1 + word.length >= COLUMNS ? " " : null;
 }
 
 const reading = { upTo: 0, pending: [] };
@@ -370,8 +389,11 @@ function catchUpReading() {
 // During play row 1 is the status bar: one colour over all 80 columns,
 // other than the black of the text.
 function hasStatusBar() {
-  const colours = live.colours;
-  if (!colours || (colours[0] & 7) === 0) return false;
+  return live.colours !== null && isStatusBar(live.texts[0] || "", live.colours);
+}
+
+function isStatusBar(text, colours) {
+  if ((colours[0] & 7) === 0 || !STATUS_ROW.test(text)) return false;
   for (let c = 1; c < COLUMNS; c += 1) if (colours[c] !== colours[0]) return false;
   return true;
 }
@@ -435,13 +457,17 @@ function fitScreen() {
 function layout() {
   view.zoom = (window.devicePixelRatio || 1) / firstPixelRatio;
   const fit = fitScreen();
-  const reading = view.chosen ? view.chosen === "reading" : fit < SMALLEST_SCREEN_PX;
+  // A text size above 100 % would make the 80 x 25 screen wider than the
+  // window: the reading view shows the text that much larger instead, and
+  // the screen, when chosen all the same, is scaled to fit.
+  const larger = view.size > 1;
+  const reading = view.chosen ? view.chosen === "reading" : fit < SMALLEST_SCREEN_PX || larger;
   // Zoom makes the text larger: zoomed z times, the window has 1/z of its
   // CSS pixels, and the screen keeps the CSS size it had, z times larger on
   // the device (it scrolls, or the reading view takes over).
   const root = document.documentElement.style;
-  root.setProperty("--screen-size", Math.max(4, fit * view.size * Math.max(1, view.zoom)) + "px");
-  root.setProperty("--reading-size", READING_PX * view.size + "px");
+  root.setProperty("--screen-size", Math.max(4, fit * Math.max(1, view.zoom)) + "px");
+  root.setProperty("--reading-size", (larger ? Math.max(READING_PX, fit) : READING_PX) * view.size + "px");
   showView(reading);
 }
 
@@ -671,14 +697,36 @@ Module.runEnded = (exitCode, errorLine, errorWords) => {
   run.game = null;
   run.ended = true;
   page.playAgain.hidden = false;
-  if (errorLine) {
-    // A load that failed, a mistyped name: the next key starts again.
+  if (exitCode === NO_SUCH_GAME && !game) {
+    // A mistyped name: the names there are, and the next name typed plays.
     keyRestarts = true;
-    say(`${errorLine} ${errorWords || ""} Type a name again, or press any key to start over.`.replace(/  +/g, " "));
+    page.playAgain.hidden = true;
+    const typed = /^(.*?)(?:\.QAV)?: error:/i.exec(errorWords || "");
+    say(`There is no game called ${typed ? typed[1] : "that"} here (${errorWords}). ${namesToType()}`);
+  } else if (errorLine) {
+    // A load that failed: the next key starts again.
+    keyRestarts = true;
+    say(`${sentence(errorLine)} ${sentence(errorWords)} Type a name again, or press any key to start over.`.replace(/  +/g, " "));
   } else {
     say("The game is over. Play again starts it from the beginning.");
   }
 };
+
+// The exit code of a game file that does not exist.
+const NO_SUCH_GAME = 2;
+
+// Words that end as a sentence does, so that the next one does not run on.
+function sentence(words) {
+  const text = (words || "").trim();
+  return text === "" || /[.!?]$/.test(text) ? text : text + ".";
+}
+
+function namesToType() {
+  const names = games.map((game) => game.name.toLowerCase());
+  if (names.length === 0) return "Open a game… plays a game file from your device.";
+  const list = names.length === 1 ? names[0] : names.slice(0, -1).join(", ") + " or " + names[names.length - 1];
+  return `Type ${list} and press Enter, or pick one from Games.`;
+}
 
 // --- Questions ---------------------------------------------------------------
 
@@ -702,10 +750,16 @@ function ask(question, yes) {
 
 // --- Games -------------------------------------------------------------------
 
-const games = []; // { file, title, name } of the games shipped with the page
+const games = []; // { file, title, line, newcomer, name } of the games shipped with the page
+
+// The game to start with: the one the list marks for newcomers, else the first.
+function firstGame() {
+  return games.find((game) => game.newcomer) || games[0] || null;
+}
 
 function firstGameName() {
-  return games.length > 0 ? games[0].name.toLowerCase() : "demo";
+  const game = firstGame();
+  return game ? game.name.toLowerCase() : "demo";
 }
 
 function startOver(name) {
@@ -755,6 +809,43 @@ function tooLarge(fileName) {
   say(`${fileName} is larger than a game file can be (${MAX_GAME_BYTES / 1024} KB): it was not opened.`);
 }
 
+// A save is a key file: typed characters in UTF-8, CR LF for Enter, DEL or
+// BS for Backspace, ESC before a recalled line. A long evening's keys are a
+// few tens of KB.
+const MAX_SAVE_BYTES = 256 * 1024;
+const COMMAND_LIMIT = 40; // the characters a command keeps
+
+// What makes a file no key file at all, in words; null when it is one.
+function notAKeyFile(bytes) {
+  if (bytes.some((byte) => byte < 32 && ![8, 10, 13, 27].includes(byte)))
+    return "it holds binary bytes (a picture, a program or a game file, perhaps)";
+  try {
+    new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+  } catch {
+    return "it is not text in UTF-8, as a key file is";
+  }
+  return null;
+}
+
+// What makes a key file look like no save of a game (a renamed game file,
+// a letter), in words; null when it looks like one.
+function notASave(bytes) {
+  const text = new TextDecoder().decode(bytes);
+  if (text !== "" && !/[\r\n]/.test(text)) return "it holds no line end, so it types no command";
+  for (const line of text.split(/\r\n|\r|\n/)) {
+    // The line as typed: ESC starts a recalled line, DEL and BS take back one character.
+    let typed = [];
+    for (const character of line) {
+      if (character === "\x1b") typed = [];
+      else if (character === "\x7f" || character === "\b") typed.pop();
+      else typed.push(character);
+    }
+    if (typed.length > COMMAND_LIMIT)
+      return `it has a line of ${typed.length} characters, longer than a command can be (${COMMAND_LIMIT})`;
+  }
+  return null;
+}
+
 // What makes a file look like no game file, in words; null when it looks
 // like one (text lines ending in CR LF).
 function notAGame(bytes) {
@@ -768,12 +859,16 @@ function notAGame(bytes) {
 
 async function openGameFile(file) {
   if (file.size > MAX_GAME_BYTES) return tooLarge(file.name);
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  await playIfGame(file.name, new Uint8Array(await file.arrayBuffer()));
+}
+
+// Plays the bytes as a game, after asking when they do not look like one.
+async function playIfGame(fileName, bytes) {
   const why = notAGame(bytes);
-  if (why && !(await ask(`${file.name} does not look like a game file: ${why}. Play it anyway?`, "Play it")))
-    return say(`${file.name} was not opened.`);
+  if (why && !(await ask(`${fileName} does not look like a game file: ${why}. Play it anyway?`, "Play it")))
+    return say(`${fileName} was not opened.`);
   await runtimeReady;
-  startOver(place(file.name, bytes));
+  startOver(place(fileName, bytes));
 }
 
 // Reads a response up to the size limit; null when it is larger.
@@ -802,8 +897,19 @@ async function readLimited(response) {
   return bytes;
 }
 
-// index.html?game=PATH: a game from the same site. Every way it can fail
-// is said on the page.
+// The last part of a URL's path, as its file is called.
+function fileNameIn(url) {
+  const last = url.pathname.split("/").pop();
+  try {
+    return decodeURIComponent(last);
+  } catch {
+    return last; // a % that escapes nothing stands for itself
+  }
+}
+
+// index.html?game=PATH: a game from the same site's games folder. Every
+// way it can fail is said on the page, and what does not look like a game
+// file is played only when the player says so, as with Open a game….
 async function openGameFromSite(path) {
   let url;
   try {
@@ -811,8 +917,11 @@ async function openGameFromSite(path) {
   } catch {
     return say(`?game=${path} is not a file name this page can open.`);
   }
-  const fileName = path.split("/").pop();
+  const fileName = fileNameIn(url);
   if (url.origin !== location.origin) return say("Only games from this site can be opened with ?game=.");
+  const folder = new URL("games/", location.href).pathname;
+  if (!url.pathname.startsWith(folder) || url.pathname === folder)
+    return say(`?game=${path} is outside this site's games folder (${folder}): only the games there can be opened with ?game=.`);
   let bytes = null;
   try {
     const response = await fetch(url);
@@ -822,8 +931,7 @@ async function openGameFromSite(path) {
   } catch (error) {
     return say(`${fileName} could not be fetched (${error.message}).`);
   }
-  await runtimeReady;
-  startOver(place(fileName, bytes));
+  await playIfGame(fileName, bytes);
 }
 
 function hasFile(name) {
@@ -855,7 +963,15 @@ function showGames() {
       const item = document.createElement("li");
       const button = document.createElement("button");
       button.type = "button";
-      button.textContent = game.title;
+      const title = document.createElement("strong");
+      title.textContent = game.title;
+      button.append(title);
+      if (game.line) {
+        const line = document.createElement("span");
+        line.className = "game-line";
+        line.textContent = game.line;
+        button.append(line);
+      }
       button.dataset.game = game.name;
       button.addEventListener("click", () => {
         byId("games").open = false;
@@ -865,11 +981,12 @@ function showGames() {
       return item;
     }),
   );
-  const name = firstGameName();
-  const title = games.length > 0 ? ` to play ${games[0].title}` : "";
-  byId("hint").textContent =
-    `Type ${name} and press Enter${title}, or pick one from Games. ` +
-    "Open a game… plays a .QAV game file from your device.";
+  const first = firstGame();
+  byId("hint").textContent = first
+    ? `New to text adventures? Type ${first.name.toLowerCase()} and press Enter to play ${first.title}` +
+      (first.newcomer ? ", the one to start with" : "") +
+      ". Games lists them all, with how long each is; Open a game… plays a .QAV file from your device."
+    : "Open a game… plays a .QAV game file from your device.";
 }
 
 // --- Controls ----------------------------------------------------------------
@@ -882,8 +999,17 @@ page.fileInput.addEventListener("change", () => {
   if (file) openGameFile(file);
 });
 
-byId("new-game").addEventListener("click", async () => {
+byId("new-game").addEventListener("click", async (event) => {
   const game = run.game || run.loaded;
+  if (!game) {
+    event.stopPropagation(); // the list stays open
+    // No game yet: the list to start one from.
+    const list = byId("games");
+    list.open = true;
+    const first = list.querySelector("#games-list button");
+    if (first) first.focus();
+    return say("Pick a game to start from Games, or type its name at the prompt.");
+  }
   if (run.game && run.game.keys !== "") {
     const sure = await ask(`Start ${game.name} again from the beginning? The game so far is lost.`, "Start again");
     if (!sure) return;
@@ -923,8 +1049,14 @@ page.saveInput.addEventListener("change", async () => {
   page.saveInput.value = "";
   const game = run.game || run.loaded;
   if (!file || !game) return;
-  if (file.size > MAX_GAME_BYTES) return say(`${file.name} is too large to be a save.`);
-  const keys = binaryString(new Uint8Array(await file.arrayBuffer()));
+  if (file.size > MAX_SAVE_BYTES) return say(`${file.name} is too large to be a save (${MAX_SAVE_BYTES / 1024} KB at most): it was not loaded.`);
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const refused = notAKeyFile(bytes);
+  if (refused) return say(`${file.name} is not a save: ${refused}. It was not loaded.`);
+  const doubt = notASave(bytes);
+  if (doubt && !(await ask(`${file.name} does not look like a save of ${game.name}: ${doubt}. Load it anyway?`, "Load it")))
+    return say(`${file.name} was not loaded.`);
+  const keys = binaryString(bytes);
   if (run.game && run.game.keys !== "" && !(await ask(`Replace the game so far with ${file.name}?`, "Load it"))) return;
   if (!store("keys." + game.hash, keys)) return;
   startOver(game.name);
@@ -946,7 +1078,14 @@ const sizeControl = byId("size");
 sizeControl.addEventListener("change", () => {
   view.size = Number(sizeControl.value) / 100;
   tryStore("size", sizeControl.value);
+  if (view.size > 1 && view.chosen === "screen") {
+    // The choice of the screen was made at a size that fitted it.
+    view.chosen = null;
+    tryStore("view", null);
+  }
   layout();
+  if (view.size > 1 && view.reading)
+    say(`At ${sizeControl.value} % the 80 × 25 screen is wider than the window: the reading view shows the text larger. 80 × 25 screen shows the screen, as large as fits.`);
 });
 
 document.addEventListener("dragover", (event) => {
@@ -963,6 +1102,8 @@ document.addEventListener("drop", (event) => {
 
 // --- Start -------------------------------------------------------------------
 
+// The single file has no studio page beside it.
+if (inline && byId("studio-link")) byId("studio-link").remove();
 blankRows();
 view.chosen = stored("view");
 if (stored("size")) sizeControl.value = stored("size");
@@ -982,7 +1123,7 @@ function fromBase64(text) {
 // The games shipped with the page: games/index.json names them, fetched
 // while the runner's module loads.
 async function fetchGames() {
-  if (inline) return inline.games.map((game) => ({ file: game.file, title: game.title, bytes: fromBase64(game.data) }));
+  if (inline) return inline.games.map((game) => Object.assign({}, game, { bytes: fromBase64(game.data) }));
   const response = await fetch("games/index.json");
   if (!response.ok) throw new Error(`games/index.json: ${response.status}`);
   const list = await response.json();
@@ -990,7 +1131,7 @@ async function fetchGames() {
     list.map(async (game) => {
       const file = await fetch("games/" + encodeURIComponent(game.file));
       if (!file.ok) throw new Error(`${game.file}: ${file.status}`);
-      return { file: game.file, title: game.title, bytes: new Uint8Array(await file.arrayBuffer()) };
+      return Object.assign({}, game, { bytes: new Uint8Array(await file.arrayBuffer()) });
     }),
   );
 }
@@ -1038,7 +1179,13 @@ Module.onRuntimeInitialized = () => {
   shipped.then((list) => {
     for (const game of list) {
       FS.writeFile(GAMES_FOLDER + "/" + game.file, game.bytes);
-      games.push({ file: game.file, title: game.title, name: game.file.replace(/\.QAV$/i, "") });
+      games.push({
+        file: game.file,
+        title: game.title,
+        line: game.line || "",
+        newcomer: game.newcomer === true,
+        name: game.file.replace(/\.QAV$/i, ""),
+      });
     }
     showGames();
     gamesPlaced = true;

@@ -10,7 +10,9 @@ import { basename, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { singleFileHtml } from "./single_file_html.mjs";
 
-// games: [{ file: "DEMO.QAV", title: "Gull Rock Light", bytes: Uint8Array }]
+// games: [{ file: "DEMO.QAV", title: "Gull Rock Light", bytes: Uint8Array }], each
+// perhaps with its line for the Games list and `newcomer: true` for the one
+// to start with.
 export function buildSingleFile(pageDir, games) {
   const read = (name) => readFileSync(join(pageDir, name));
   const page = {
@@ -20,7 +22,7 @@ export function buildSingleFile(pageDir, games) {
     fontBase64: read("cp437.woff2").toString("base64"),
     wasmBase64: read("tamblewick.wasm").toString("base64"),
   };
-  const inlined = games.map(({ file, title, bytes }) => ({ file, title, data: Buffer.from(bytes).toString("base64") }));
+  const inlined = games.map(({ bytes, ...game }) => ({ ...game, data: Buffer.from(bytes).toString("base64") }));
   return singleFileHtml(page, inlined);
 }
 

@@ -264,9 +264,7 @@ std::vector<std::string> search_commands(const World& game) {
 }
 
 std::uint64_t default_max_states(const World& game, const SolveOptions& options) {
-  const auto compiled = compile_search_game(game, options.full_score);
-  const double budget = static_cast<double>((std::uint64_t{896} << 20) - fixed_search_bytes());
-  return static_cast<std::uint64_t>(budget / bytes_per_state(*compiled));
+  return default_state_limit(*compile_search_game(game, options.full_score), options.threads);
 }
 
 SolveResult solve_game(const World& game, const SolveOptions& options) {

@@ -74,6 +74,10 @@ void add_test_command(CLI::App& app, int& exit_code);
 // `new GAME.toml`: a starter game's source, never over an existing file.
 void add_new_command(CLI::App& app, int& exit_code);
 
+// `misses GAME FILE...`: the commands of players' key files and transcripts
+// that the game did not understand, grouped and counted.
+void add_misses_command(CLI::App& app, int& exit_code);
+
 // A count and its noun, singular for one: "1 error", "2 errors".
 inline std::string counted(unsigned long long count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);

@@ -12,6 +12,7 @@
 #include "app/game_list.hpp"
 #include "app/installed_games.hpp"
 #include "gamefile/report.hpp"
+#include "search/state_space.hpp"
 
 namespace {
 
@@ -57,6 +58,7 @@ int run(int argc, char** argv) {
   add_solve_command(app, exit_code);
   add_test_command(app, exit_code);
   add_new_command(app, exit_code);
+  add_misses_command(app, exit_code);
   // Last, as a subcommand takes the footer its parent had when it was added.
   app.footer(installed_games_note());
   try {
@@ -83,6 +85,9 @@ int main(int argc, char** argv) {
   open_closed_standard_descriptors();
   try {
     return run(argc, argv);
+  } catch (const SearchOutOfMemory& failure) {
+    report_error({}, words_of(failure));
+    return EXIT_OUT_OF_MEMORY;
   } catch (const std::bad_alloc&) {
     report_error({}, "out of memory");
     return EXIT_OUT_OF_MEMORY;

@@ -16,6 +16,7 @@
 
 #include "app/commands.hpp"
 #include "app/installed_games.hpp"
+#include "app/test_add.hpp"
 #include "checks/checker.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
@@ -40,6 +41,7 @@ struct TestArguments {
   std::string junit;
   bool generate = false;
   std::string output;
+  std::vector<std::string> add;  // key files to add as threads
   std::uint64_t max_states = 0;  // with --generate; 0: the searches' own default
 };
 
@@ -334,6 +336,14 @@ int test_files(const TestArguments& arguments) {
     report_error(game, "no such game; a thread to bless is named with --thread " + game);
     return EXIT_FILE_PROBLEM;
   }
+  if (!arguments.add.empty()) {
+    if (files.size() != 1) {
+      say("tamblewick test: error: --add adds threads to one test file; name one");
+      return EXIT_FILE_PROBLEM;
+    }
+    if (const int error = add_threads_from_keys(files[0], game, arguments.add); error != 0)
+      return error;
+  }
   Run run{arguments, 0, 0, false, {}, {}, {}};
   if (!game.empty()) add_game_input(game);
   files = distinct_test_files(run, files);
@@ -456,12 +466,17 @@ void add_test_command(CLI::App& app, int& exit_code) {
   test->add_option("-o,--output", arguments->output, "with --generate: the test file to write")
       ->needs(generate)
       ->type_name("FILE.tests");
+  auto* add = test->add_option("--add", arguments->add,
+                               "add each key file (a player's save, a --record file) to the "
+                               "test file as a new thread, named after it")
+                  ->type_name("FILE.keys");
   test->add_option("--max-states", arguments->max_states,
                    "with --generate: states each search stores at most (default: what fits in "
                    "about 1 GiB); exit 3 when the search for a win stops there")
       ->needs(generate)
       ->check(CLI::PositiveNumber);
   generate->excludes(bless);
+  generate->excludes(add);
   test->footer("The test file's lines: man 5 tamblewick-test. The installed games' tests: " +
                installed_games_folder() + "/*/*.tests");
   test->callback([arguments, &exit_code] {

@@ -11,6 +11,7 @@
 #include "gamefile/loader.hpp"
 #include "gamefile/text_file.hpp"
 #include "rules/action_rules.hpp"
+#include "rules/item_terms.hpp"
 #include "rules/status_bar.hpp"
 #include "rules/words.hpp"
 #include "source/source_vocabulary.hpp"
@@ -573,6 +574,67 @@ void check_messages(Report& report, const World& world) {
   }
 }
 
+// Whether a text the player reads names a thing: its noun as a word of its
+// own, in any letter case, a plural s allowed ("hen" is not named by
+// "then", "pin" is by "pins").
+bool names_noun(std::string_view text, std::string_view noun) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  const auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  for (std::size_t start = 0; start + noun.size() <= text.size(); ++start) {
+    if (start > 0 && is_letter(text[start - 1])) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < noun.size() && same; ++k)
+      same = lower(text[start + k]) == lower(noun[k]);
+    if (!same) continue;
+    std::size_t end = start + noun.size();
+    if (end < text.size() && lower(text[end]) == 's') ++end;
+    if (end == text.size() || !is_letter(text[end])) return true;
+  }
+  return false;
+}
+
+// Arriving shows a room's description only, and an action that puts a
+// thing somewhere shows its response: a thing neither names is found only
+// by look, and a fixed one (which look does not list) not at all.
+std::string unseen_thing(const World& world, int i, int room) {
+  const Item& item = world.items[i];
+  std::string place(world.rooms[room].name.view());
+  if (place.starts_with("The ")) place[0] = 't';
+  return "the " + std::string(item.noun.view()) + " lies in " + place +
+         ", but nothing the player reads there names it; " +
+         (is_portable(item) ? "it is seen only by typing look"
+                            : "look does not list it either, so it is never seen");
+}
+
+void check_things_are_named(Report& report, const World& world) {
+  for (int i = 1; i <= ITEM_COUNT; ++i) {
+    const Item& item = world.items[i];
+    const Number room = item.location;
+    if (item.noun.empty() || item.carried || !World::Rooms::names(room)) continue;
+    if (!names_noun(world.rooms[room].description.view(), item.noun.view()))
+      report.warning(item_field(i, item_line::LOCATION), unseen_thing(world, i, room));
+  }
+  for (int a = 1; a <= ACTION_COUNT; ++a) {
+    const Action& action = world.actions[a];
+    const auto check = [&](const PairColumn& column, int first, int line) {
+      const Number i = column[first];
+      const Number room = column[first + 1];
+      if (!World::Items::names(i) || !World::Rooms::names(room)) return;
+      const std::string_view noun = world.items[i].noun.view();
+      if (noun.empty() || names_noun(action.response.view(), noun) ||
+          names_noun(world.rooms[room].description.view(), noun))
+        return;
+      report.warning(action_field(a, line), unseen_thing(world, i, room));
+    };
+    for (int first = 1; first <= 7; first += 2)
+      check(action.place_effect, first, action_line::place_effect(first));
+    for (int first = 3; first <= 7; first += 2)
+      check(action.state_effect, first, action_line::state_effect(first));
+  }
+}
+
 void check_descriptions(Report& report, const World& world) {
   for (int r = 1; r <= ROOM_COUNT; ++r) {
     check_row_breaks(report, room_field(r, room_line::DESCRIPTION),
@@ -589,6 +651,7 @@ std::vector<Finding> check_game(const World& world, const RecordIds* ids) {
   check_reachability_and_names(report, world);
   check_descriptions(report, world);
   check_items(report, world);
+  check_things_are_named(report, world);
   check_actions(report, world);
   check_once_marks(report, world);
   check_winning(report, world);

@@ -62,6 +62,7 @@ void play_turn(Console& console, World& world) {
   prompt_for_command(console, world);
   world.moves = add_within_limits(world.moves, 1);
   world.handled = false;
+  world.succeeded = 0;
   run_builtin_commands(console, world, world.command_line);
   run_actions(console, world, world.command_line);
   normalise_direction(world.command_line);

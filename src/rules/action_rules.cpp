@@ -102,7 +102,8 @@ void undo(Console& console, World& world, Action& action, const Text<40>& comman
   world.handled = true;
 }
 
-void succeed(Console& console, World& world, Action& action) {
+void succeed(Console& console, World& world, Action& action, int number) {
+  world.succeeded |= std::uint64_t{1} << number;
   for (int first = 1; first <= 7; first += 2)
     place_item(world, pair_at(action.place_effect, first));
   mark_carried_items(world);
@@ -120,7 +121,8 @@ void succeed(Console& console, World& world, Action& action) {
   if (world.actions[ACTION_COUNT].done == 1) end_game(console, world);
 }
 
-void attempt(Console& console, World& world, Action& action, const Text<40>& command) {
+void attempt(Console& console, World& world, int number, const Text<40>& command) {
+  Action& action = world.actions[number];
   if (!attempts(command, action) || action.done != 0) return;
   bool blocked = false;
   if (!within_reach(world, action)) {
@@ -130,16 +132,17 @@ void attempt(Console& console, World& world, Action& action, const Text<40>& com
   if (!place_needs_met(world, action)) blocked = true;
   if (!state_needs_met(world, action)) blocked = true;
   if (blocked && !world.handled) answer(console, world, "You can't do that ... yet!");
-  if (!blocked) succeed(console, world, action);
+  if (!blocked) succeed(console, world, action, number);
 }
 
 }  // namespace
 
 void run_actions(Console& console, World& world, Text<40> command) {
-  for (Action& action : world.actions) {
+  for (int number = 1; number <= ACTION_COUNT; ++number) {
+    Action& action = world.actions[number];
     refuse_repeat(console, world, action, command);
     undo(console, world, action, command);
-    attempt(console, world, action, command);
+    attempt(console, world, number, command);
   }
 }
 

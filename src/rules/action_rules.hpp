@@ -7,7 +7,8 @@ namespace tamblewick {
 
 // Offers the command, as typed, to actions 1 to 40 in turn. Each action
 // whose phrase it is may refuse a repeat, undo itself and attempt itself;
-// every answer sets `handled`. Returns normally unless action 40 becomes
+// every answer sets `handled`, and a success sets the action's bit of
+// `succeeded`. Returns normally unless action 40 becomes
 // done: then the game is won and the run ends.
 void run_actions(Console& console, World& world, Text<40> command);
 

@@ -9,7 +9,7 @@ void end_game(Console& console, const World& world) {
   end_line(console);
   print_line(console, world.messages[MESSAGE_ENDING]);
   end_line(console);
-  print_line(console, "Press any key...");
+  print_line(console, PRESS_ANY_KEY);
   draw_final_status(console, world);
   wait_for_key(console);
   stop_program(0);

@@ -117,6 +117,7 @@ struct SearchGame {
   std::array<std::array<std::uint64_t, ROOM_COUNT + 1>, ITEM_COUNT + 1> room_place{};
   std::array<bool, ACTION_COUNT + 1> action_held{};
   std::array<Field, ACTION_COUNT + 1> done{};
+  std::uint64_t success_followed = 0;  // see success_followed()
 
   std::vector<std::string> commands;
   std::vector<CommandProgram> programs;
@@ -152,7 +153,9 @@ struct Exploration {
   // The states searched: when a goal was found, those up to the end of the
   // level it was found in (the next level's states found so far aside).
   std::uint64_t states_searched = 0;
-  int depth_searched = 0;  // commands from the start of the states expanded last
+  // Commands from the start of the deepest state searched: when a goal
+  // was found, of the states expanded last; else of the deepest stored.
+  int depth_searched = 0;
 };
 
 Exploration run_exploration(std::shared_ptr<const SearchGame> game, const ExploreOptions& options,

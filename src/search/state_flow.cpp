@@ -3,7 +3,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <exception>
+#include <mutex>
+#include <system_error>
 #include <thread>
+
+#include "search/memory_available.hpp"
 
 namespace tamblewick {
 
@@ -34,24 +39,42 @@ std::vector<StateIndex> states_in(const std::vector<std::uint64_t>& bits) {
 void in_parallel(std::size_t count, unsigned threads,
                  const std::function<void(unsigned, std::size_t)>& work) {
   std::atomic<std::size_t> next{0};
+  std::mutex failing;
+  std::exception_ptr failure;
   const auto run = [&](unsigned worker) {
-    for (;;) {
-      const std::size_t begin = next.fetch_add(CHUNK);
-      if (begin >= count) return;
-      const std::size_t end = std::min(count, begin + CHUNK);
-      for (std::size_t i = begin; i < end; ++i) work(worker, i);
+    try {
+      for (;;) {
+        const std::size_t begin = next.fetch_add(CHUNK);
+        if (begin >= count) return;
+        const std::size_t end = std::min(count, begin + CHUNK);
+        for (std::size_t i = begin; i < end; ++i) work(worker, i);
+      }
+    } catch (...) {
+      // Memory ran out, say: the others stop at their next chunk.
+      next.store(count);
+      std::lock_guard lock(failing);
+      if (!failure) failure = std::current_exception();
     }
   };
-  const unsigned helpers =
-      static_cast<unsigned>(std::min<std::size_t>(threads, (count + CHUNK - 1) / CHUNK + 1)) - 1;
+  // A thread for each chunk at most: a pass over a few states runs on the caller alone.
+  const unsigned helpers = static_cast<unsigned>(std::clamp<std::size_t>(
+                               (count + CHUNK - 1) / CHUNK, 1, std::max(1u, threads))) -
+                           1;
   std::vector<std::thread> running;
-  for (unsigned w = 1; w <= helpers; ++w) running.emplace_back(run, w);
+  for (unsigned w = 1; w <= helpers; ++w) {
+    try {
+      running.emplace_back(run, w);
+    } catch (const std::system_error&) {
+      break;  // the system gives no more threads: the others do the work
+    }
+  }
   run(0);
   for (std::thread& thread : running) thread.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 unsigned workers(unsigned threads) {
-  return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+  return threads_memory_allows(threads != 0 ? threads : std::thread::hardware_concurrency());
 }
 
 void for_each_state(const StateSpace& space, unsigned threads, const StateVisit& visit,

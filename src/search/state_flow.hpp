@@ -25,7 +25,8 @@ void for_each_state(const StateSpace& space, unsigned threads, const StateVisit&
 unsigned workers(unsigned threads);
 
 // Runs `work(worker, index)` for each index below `count`, in chunks taken
-// by the threads in turn.
+// by the threads in turn. When `work` throws on any thread, the others
+// stop and the first exception is thrown again once all have returned.
 void in_parallel(std::size_t count, unsigned threads,
                  const std::function<void(unsigned, std::size_t)>& work);
 

@@ -84,6 +84,15 @@ std::array<bool, ITEM_COUNT + 1> items_needed(const World& game, bool every_need
   return needed;
 }
 
+// Whether every item the action needs somewhere is part of the state.
+bool needs_only_held_items(const SearchGame& game, const Action& action) {
+  for (int first = 1; first <= 7; first += 2) {
+    const Number item = action.place_need[first];
+    if (World::Items::names(item) && !game.item_held[item]) return false;
+  }
+  return true;
+}
+
 // An item's place is stored as its index among the places it can ever have:
 // where it starts, every place an action can put it, and, for an item the
 // player can name, nowhere and every room (taking and dropping). An
@@ -118,6 +127,10 @@ void lay_out(SearchGame& game, const World& world, bool every_need) {
     if (game.action_held[a]) game.done[a] = add_field(game, 1);
   }
   game.bytes = (game.bits + 7) / 8;
+  for (int a = 1; a <= ACTION_COUNT; ++a) {
+    if (needs_only_held_items(game, world.actions[a]))
+      game.success_followed |= std::uint64_t{1} << a;
+  }
 }
 
 // The index of a place among the item's places, or NO_PLACE.
@@ -514,6 +527,9 @@ bool holds_item(const SearchGame& game, int item) {
 bool holds_action(const SearchGame& game, int action) {
   return game.action_held[action];
 }
+std::uint64_t success_followed(const SearchGame& game) {
+  return game.success_followed;
+}
 int state_bytes(const SearchGame& game) {
   return game.bytes;
 }
@@ -678,7 +694,62 @@ Successor play_command_in_runner(const SearchGame& game, const PackedState& stat
   next.won = turn == RunnerTurn::won;
   next.points = add_within_limits(0, player.world->score - before);
   next.score = game.with_score ? player.world->score : next.points;
+  next.succeeded = player.world->succeeded;
   return next;
+}
+
+namespace {
+
+bool same_successor(const Successor& a, const Successor& b) {
+  return a.command == b.command && a.next == b.next && a.points == b.points && a.score == b.score &&
+         a.won == b.won && a.succeeded == b.succeeded;
+}
+
+std::string actions_in(std::uint64_t actions) {
+  std::string text;
+  for (; actions != 0; actions &= actions - 1)
+    text += (text.empty() ? "" : ", ") + std::to_string(std::countr_zero(actions));
+  return text.empty() ? "none" : text;
+}
+
+// What differs between a command as compiled and as the runner played it.
+std::string difference(const SearchGame& game, const Successor& compiled, const Successor& runner) {
+  if (compiled.next != runner.next) return "the next state differs";
+  if (compiled.won != runner.won) return "the end differs";
+  if (compiled.points != runner.points || compiled.score != runner.score)
+    return "the score differs";
+  const std::uint64_t followed = game.success_followed;
+  if ((compiled.succeeded & followed) != (runner.succeeded & followed))
+    return "the actions that succeed differ: compiled " +
+           actions_in(compiled.succeeded & followed) + ", the runner " +
+           actions_in(runner.succeeded & followed);
+  return {};
+}
+
+}  // namespace
+
+std::string disagreement_with_runner(const SearchGame& game, const PackedState& state) {
+  std::vector<Successor> tried;
+  successors(game, state, tried);
+  std::size_t next_tried = 0;
+  for (std::size_t c = 0; c < game.commands.size(); ++c) {
+    const auto command = static_cast<CommandNumber>(c);
+    const Successor compiled = play_command(game, state, command);
+    std::string differs = difference(game, compiled, play_command_in_runner(game, state, command));
+    if (next_tried < tried.size() && tried[next_tried].command == command) {
+      if (differs.empty() && !same_successor(tried[next_tried], compiled))
+        differs = "successors gives another move than the command played alone";
+      ++next_tried;
+    } else if (differs.empty() &&
+               (compiled.next != state || compiled.won || compiled.succeeded != 0)) {
+      differs = "the search leaves it out, yet it acts";
+    }
+    if (!differs.empty())
+      return "'" + game.commands[c] + "' in room " + std::to_string(get(state, game.room)) + ": " +
+             differs;
+  }
+  if (next_tried != tried.size()) return "the successors are not in command order";
+  return {};
 }
 
 }  // namespace tamblewick

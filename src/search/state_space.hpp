@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,8 @@ struct SearchGame;
 // it has more than 255 commands to try.
 //
 // With `every_item_needed`, an item that only actions without an effect
-// need is part of the state too: those actions then succeed where the
-// runner's do (`Successor::succeeded`), at the price of more states.
+// need is part of the state too: every action then succeeds where the
+// runner's does (`Successor::succeeded`), at the price of more states.
 std::shared_ptr<const SearchGame> compile_search_game(const World& game, bool with_score,
                                                       bool every_item_needed = false);
 
@@ -67,6 +68,12 @@ bool score_searched(const SearchGame& game);
 // Which parts of the World the state holds.
 bool holds_item(const SearchGame& game, int item);
 bool holds_action(const SearchGame& game, int action);
+// The actions whose success `Successor::succeeded` gives as the runner's
+// turn does, one bit each: those whose needs name only items the state
+// holds (every action, with `every_item_needed`). For any other action it
+// tells whether the action succeeds with the items left out where they
+// start.
+std::uint64_t success_followed(const SearchGame& game);
 // Bytes of one stored state (its packed bits, rounded up to bytes).
 int state_bytes(const SearchGame& game);
 
@@ -104,9 +111,17 @@ Successor play_command(const SearchGame& game, const PackedState& state, Command
 
 // The same, found by playing the command through the runner's own turn
 // (play_turn on a World that holds the state): the measure the compiled
-// rules are checked against. `succeeded` is not filled in.
+// rules are checked against.
 Successor play_command_in_runner(const SearchGame& game, const PackedState& state,
                                  CommandNumber command);
+
+// Where the compiled rules and the runner's turn part in the state: each
+// command played both ways must give the same next state, points, score,
+// end and successes (of the actions success_followed gives), `successors`
+// must give what play_command gives, and a command it leaves out must
+// change nothing. Empty when they agree; else the first command on which
+// they part and what differs, in words.
+std::string disagreement_with_runner(const SearchGame& game, const PackedState& state);
 
 // Whether the runner's command line takes the text as typed: one to 40
 // characters, each one a key of its own (not Enter, Backspace or Escape).
@@ -123,12 +138,28 @@ struct SearchProgress {
 
 struct ExploreOptions {
   unsigned threads = 0;                            // 0: every core
-  std::uint64_t max_states = 0;                    // 0: as many as fit in about 1 GiB
+  std::uint64_t max_states = 0;                    // 0: default_state_limit
   const std::atomic<bool>* interrupted = nullptr;  // set to stop early
   // Called from the searching threads' coordinator every quarter second.
   void (*progress)(void* context, const SearchProgress& progress) = nullptr;
   void* progress_context = nullptr;
 };
+
+// The states a search stores unless told otherwise: as many as fit in
+// about 1 GiB, or in three quarters of the memory available
+// (memory_available) when that is less, every structure the search grows
+// counted, so that the limit is met before memory runs out.
+std::uint64_t default_state_limit(const SearchGame& game, unsigned threads);
+
+// Thrown by a search when memory runs out on any of its threads: how far
+// it had come, and the length of the win it had found (-1 for none).
+struct SearchOutOfMemory : std::bad_alloc {
+  SearchProgress progress;
+  int win_commands = -1;
+};
+// The failure in words: "out of memory after 1234 states, 12 commands
+// deep, without a win".
+std::string words_of(const SearchOutOfMemory& failure);
 
 enum class ExploreEnd {
   complete,     // every reachable state was found

@@ -7,10 +7,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <span>
+#include <system_error>
 #include <thread>
+#include <utility>
 
+#include "search/memory_available.hpp"
 #include "search/search_game.hpp"
 
 namespace tamblewick {
@@ -38,11 +42,15 @@ void pause() {
 // another, so a thread that has finished one first waits for the next (or
 // for the others) in a loop for about SPIN_ROUNDS pauses, and only then
 // sleeps: waking a sleeping thread takes far longer than most jobs.
+//
+// The pool starts with the caller alone and is widened as the work grows,
+// up to its most threads; a thread the system refuses is done without. A
+// job that throws on any thread (memory running out, say) sets `failed`,
+// for the others to stop early, and once all have returned the first
+// exception is thrown again on the caller.
 class Pool {
  public:
-  explicit Pool(unsigned threads) {
-    for (unsigned t = 1; t < threads; ++t) helpers_.emplace_back([this, t] { serve(t); });
-  }
+  explicit Pool(unsigned most) : most_(std::max(1u, most)) {}
   ~Pool() {
     {
       std::lock_guard lock(mutex_);
@@ -56,22 +64,39 @@ class Pool {
   Pool& operator=(const Pool&) = delete;
 
   unsigned size() const { return static_cast<unsigned>(helpers_.size()) + 1; }
+  unsigned most() const { return most_; }
+  bool failed() const { return failed_.load(std::memory_order_relaxed); }
+
+  // Between jobs only.
+  void widen(unsigned threads) {
+    while (size() < std::min(threads, most_)) {
+      const unsigned thread = size();
+      try {
+        helpers_.emplace_back([this, thread, seen = generation_.load()] { serve(thread, seen); });
+      } catch (const std::system_error&) {
+        most_ = size();
+      }
+    }
+  }
 
   void run(const std::function<void(unsigned)>& job) {
     job_ = &job;
     running_ = static_cast<unsigned>(helpers_.size());
-    ++generation_;
-    if (sleeping_ != 0) {
-      { std::lock_guard lock(mutex_); }  // a helper about to sleep sees the new job first
-      wake_.notify_all();
+    if (running_ != 0) {
+      ++generation_;
+      if (sleeping_ != 0) {
+        { std::lock_guard lock(mutex_); }  // a helper about to sleep sees the new job first
+        wake_.notify_all();
+      }
     }
-    job(0);
-    if (!spin_until([this] { return running_ == 0; })) {
+    call(0);
+    if (running_ != 0 && !spin_until([this] { return running_ == 0; })) {
       std::unique_lock lock(mutex_);
       ++sleeping_;
       finished_.wait(lock, [this] { return running_ == 0; });
       --sleeping_;
     }
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
 
  private:
@@ -86,8 +111,17 @@ class Pool {
     return condition();
   }
 
-  void serve(unsigned thread) {
-    std::uint64_t seen = 0;
+  void call(unsigned thread) {
+    try {
+      (*job_)(thread);
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      failed_ = true;
+    }
+  }
+
+  void serve(unsigned thread, std::uint64_t seen) {
     for (;;) {
       const auto new_job = [&] { return generation_ != seen; };
       if (!spin_until(new_job)) {
@@ -98,7 +132,7 @@ class Pool {
       }
       seen = generation_;
       if (closing_) return;
-      (*job_)(thread);
+      call(thread);
       if (--running_ == 0 && sleeping_ != 0) {
         { std::lock_guard lock(mutex_); }  // the caller about to sleep sees the count first
         finished_.notify_all();
@@ -106,11 +140,14 @@ class Pool {
     }
   }
 
+  unsigned most_;
   std::vector<std::thread> helpers_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
   const std::function<void(unsigned)>* job_ = nullptr;
+  std::exception_ptr failure_;  // under mutex_
+  std::atomic<bool> failed_{false};
   // Sequentially consistent, as a thread that goes to sleep counts itself
   // in `sleeping_` before it looks at the others once more.
   std::atomic<std::uint64_t> generation_{0};
@@ -344,6 +381,13 @@ namespace {
 
 // --- One batch of states expanded --------------------------------------------
 
+// Threads for `states` to expand: one for every WIDEN_STATES, so that a
+// small game is searched on one thread, with no others waiting on it.
+constexpr std::uint64_t WIDEN_STATES = 1024;
+unsigned threads_for(std::uint64_t states) {
+  return static_cast<unsigned>(std::min<std::uint64_t>(states / WIDEN_STATES + 1, 1024));
+}
+
 constexpr std::uint64_t SLICE_STATES = 256;
 constexpr std::uint64_t MAX_SLICES = 512;             // of one batch
 constexpr std::uint64_t CANDIDATE_BUDGET = 1u << 20;  // new states a batch gathers at most
@@ -442,16 +486,21 @@ struct Explorer {
         options(options_),
         goal(goal_),
         data(data_),
-        pool(options_.threads != 0 ? options_.threads
-                                   : std::max(1u, std::thread::hardware_concurrency())),
-        moves(pool.size()),
-        groups(groups_for(pool.size())) {}
+        pool(threads_memory_allows(options_.threads != 0 ? options_.threads
+                                                         : std::thread::hardware_concurrency())),
+        moves(pool.most()),
+        groups(groups_for(pool.most())) {}
 
   std::size_t group_of(std::uint64_t hash) const { return shard_of(hash) % groups; }
 
   bool interrupted() const {
     return options.interrupted != nullptr && options.interrupted->load(std::memory_order_relaxed);
   }
+  // Interrupted, or a thread has failed.
+  bool stopping() const { return interrupted() || pool.failed(); }
+
+  // Commands from the start of the deepest state stored.
+  int deepest() const { return data.records.count > level_end ? depth + 1 : depth; }
   double seconds() const { return std::chrono::duration<double>(Clock::now() - began).count(); }
 
   void report_progress(std::uint64_t pending_transitions) {
@@ -459,9 +508,9 @@ struct Explorer {
     const Clock::time_point now = Clock::now();
     if (now - last_report < std::chrono::milliseconds(250)) return;
     last_report = now;
-    options.progress(
-        options.progress_context,
-        SearchProgress{depth, data.records.count, transitions + pending_transitions, seconds()});
+    options.progress(options.progress_context,
+                     SearchProgress{deepest(), data.records.count,
+                                    transitions + pending_transitions, seconds()});
   }
 
   bool counts(Number score) const { return !goal.full_score || score >= max_score(*game); }
@@ -514,7 +563,7 @@ struct Explorer {
     std::atomic<std::uint64_t> expanded{0};
     const std::function<void(unsigned)> work = [&](unsigned thread) {
       for (;;) {
-        if (gathered.load() >= CANDIDATE_BUDGET || interrupted()) return;
+        if (gathered.load() >= CANDIDATE_BUDGET || stopping()) return;
         const std::uint64_t s = next_slice.fetch_add(1);
         if (s >= count || s > stop_slice.load()) return;
         Slice& slice = slices[s];
@@ -826,7 +875,7 @@ struct Explorer {
     // The largest number a slot can hold: past the stored states, those
     // pending in a batch, which gathers at most its budget and what the
     // slices still being expanded then add.
-    data.set_number_bits(limit + CANDIDATE_BUDGET + pool.size() * SLICE_STATES * 256 + 1);
+    data.set_number_bits(limit + CANDIDATE_BUDGET + pool.most() * SLICE_STATES * 256 + 1);
     data.records.state_bytes = game->bytes;
     data.records.width = game->bytes + 5;
     const PackedState start = start_state(*game);
@@ -846,6 +895,7 @@ struct Explorer {
       level_end = end;
       data.level_start.push_back(end);  // where the states one command deeper begin
       for (std::uint64_t at = begin; at < end;) {
+        pool.widen(threads_for(end - at));
         const std::uint64_t used = expand_batch(at, end);
         if (interrupted()) return ExploreEnd::interrupted;
         std::uint64_t counted = 0;
@@ -875,9 +925,22 @@ struct Explorer {
     return ExploreEnd::found;
   }
 
-  std::uint64_t default_limit() const {
-    const double budget = static_cast<double>((std::uint64_t{896} << 20) - fixed_search_bytes());
-    return static_cast<std::uint64_t>(budget / bytes_per_state(*game));
+  std::uint64_t default_limit() const { return default_state_limit(*game, pool.most()); }
+
+  // What the search had reached when memory ran out.
+  SearchOutOfMemory out_of_memory() const {
+    SearchOutOfMemory failure;
+    failure.progress = SearchProgress{deepest(), data.records.count, transitions, seconds()};
+    if (first_win.state != NO_STATE)
+      failure.win_commands = win_length(first_win);
+    else if (best_win.state != NO_STATE)
+      failure.win_commands = win_length(best_win);
+    return failure;
+  }
+  int win_length(const FoundWin& win) const {
+    const auto& starts = data.level_start;
+    return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), win.state) -
+                            starts.begin());
   }
 
   // --- Which states can still win ----------------------------------------
@@ -899,12 +962,13 @@ struct Explorer {
     std::atomic<std::int64_t> budget{static_cast<std::int64_t>(EDGE_BUDGET)};
     const double per_state = static_cast<double>(transitions) / static_cast<double>(count);
     bool backwards = true;
+    pool.widen(threads_for(count));
     for (bool changed = true; changed && !interrupted(); backwards = !backwards) {
       std::atomic<bool> any{false};
       std::atomic<std::uint64_t> next_block{0};
       pool.run([&](unsigned thread) {
         std::vector<Successor>& next = moves[thread].list;
-        for (std::uint64_t b = next_block++; b < blocks && !interrupted(); b = next_block++) {
+        for (std::uint64_t b = next_block++; b < blocks && !stopping(); b = next_block++) {
           const std::uint64_t block = backwards ? blocks - 1 - b : b;
           OpenWays& written = ways[block];
           bool found = false;
@@ -1030,15 +1094,44 @@ std::uint64_t fixed_search_bytes() {
          EDGE_BUDGET;
 }
 
+std::uint64_t default_state_limit(const SearchGame& game, unsigned threads) {
+  constexpr std::uint64_t MOST = std::uint64_t{896} << 20;  // and the program: about 1 GiB
+  const unsigned count =
+      threads_memory_allows(threads != 0 ? threads : std::thread::hardware_concurrency());
+  const std::uint64_t available = memory_available(count);
+  const std::uint64_t budget = std::min(MOST, available / 4 * 3);
+  const std::uint64_t fixed = fixed_search_bytes();
+  // With less than the fixed structures at most take, the states get a
+  // quarter of what there is: those structures seldom grow that far.
+  const std::uint64_t for_states = budget > fixed + budget / 4 ? budget - fixed : budget / 4;
+  const auto states =
+      static_cast<std::uint64_t>(static_cast<double>(for_states) / bytes_per_state(game));
+  return std::clamp<std::uint64_t>(states, 1, NO_STATE - 2);
+}
+
+std::string words_of(const SearchOutOfMemory& failure) {
+  const SearchProgress& reached = failure.progress;
+  return "out of memory after " + std::to_string(reached.states) + " states, " +
+         std::to_string(reached.depth) + " commands deep, " +
+         (failure.win_commands < 0
+              ? std::string("without a win")
+              : "a win in " + std::to_string(failure.win_commands) + " commands found") +
+         " (--max-states sets a lower limit)";
+}
+
 Exploration run_exploration(std::shared_ptr<const SearchGame> game, const ExploreOptions& options,
                             const ExploreGoal& goal) {
   Exploration result;
   auto data = std::make_shared<StateSpaceData>();
   data->game = game;
   Explorer explorer(game, options, goal, *data);
-  result.space.end = explorer.run();
-  explorer.slices = {};
-  if (goal.mark_winnable && result.space.end == ExploreEnd::complete) explorer.mark_winnable();
+  try {
+    result.space.end = explorer.run();
+    explorer.slices = {};
+    if (goal.mark_winnable && result.space.end == ExploreEnd::complete) explorer.mark_winnable();
+  } catch (const std::bad_alloc&) {
+    throw explorer.out_of_memory();
+  }
   if (explorer.interrupted()) result.space.end = ExploreEnd::interrupted;
   result.space.game = game;
   result.space.data = data;
@@ -1047,7 +1140,8 @@ Exploration run_exploration(std::shared_ptr<const SearchGame> game, const Explor
   result.first_win = explorer.first_win;
   result.best_win = explorer.best_win;
   result.goal_state = explorer.goal_state;
-  result.depth_searched = explorer.depth;
+  result.depth_searched =
+      result.space.end == ExploreEnd::found ? explorer.depth : explorer.deepest();
   result.states_searched =
       result.space.end == ExploreEnd::found ? explorer.level_end : result.space.size();
   return result;

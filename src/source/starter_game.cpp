@@ -35,7 +35,7 @@ not_understood = "Nothing happens. Type help for a reminder of the commands."
 [[rooms]]
 id = "kitchen"
 name = "Kitchen"
-description = "A cold kitchen with a stone sink and a dresser. A passage leads east."
+description = "A cold kitchen with a stone sink and a dresser, a brass key hanging by the door. A passage leads east."
 exits = { east = "hall" }
 
 [[rooms]]

@@ -14,6 +14,7 @@
 #include "driver/driver.hpp"
 #include "gamefile/report.hpp"
 #include "gamefile/text_file.hpp"
+#include "rules/game_end.hpp"
 
 namespace tamblewick {
 
@@ -238,6 +239,18 @@ Stop play_one_run(Console& console, World& world) {
   return stop;
 }
 
+// A won game's closing key has been pressed by now, and keys only bring up
+// the page's notice: its request goes from the last screen.
+void erase_closing_request(Console& console) {
+  for (auto& row : console.screen.cells) {
+    bool asks = true;
+    for (std::size_t k = 0; k < PRESS_ANY_KEY.size() && asks; ++k)
+      asks = row[k].byte == static_cast<std::uint8_t>(PRESS_ANY_KEY[k]);
+    if (!asks) continue;
+    for (std::size_t k = 0; k < PRESS_ANY_KEY.size(); ++k) row[k].byte = ' ';
+  }
+}
+
 // After a run has ended, its last screen stays until the page starts over
 // (a key after a run-time error starts over from the page's side).
 void wait_to_start_over(const Console& console) {
@@ -261,6 +274,7 @@ void play_in_page() {
     const std::string words =
         stop.error.number != 0 ? run_time_error_message(stop.error) : std::string{};
     page_run_ended(stop.exit_code, error_line, words.c_str());
+    if (stop.exit_code == 0) erase_closing_request(console);
     wait_to_start_over(console);
   }
 }

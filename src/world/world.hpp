@@ -140,7 +140,8 @@ struct World {
   Number score = 0;
   Number max_score = 0;
   Number moves = 0;
-  bool handled = false;  // the command was answered
+  bool handled = false;         // the command was answered
+  std::uint64_t succeeded = 0;  // bit a: action a succeeded in this turn
   Text<40> command_line;
 };
 

@@ -22,6 +22,7 @@
 namespace tamblewick {
 namespace {
 
+using testing::heap_in_use;
 using testing::resident_kb;
 using testing::TempDir;
 
@@ -149,6 +150,7 @@ struct Watch {
   long rows = 0;
   std::array<int, WATCHED_ANSWERS.size()> answers{};
   long resident_at_checkpoint = 0;
+  std::size_t heap_at_checkpoint = 0;
   int moves_seen = 0;  // commands seen so far, up to the 16-bit limit
   Number last_moves = 0;
 };
@@ -162,7 +164,10 @@ bool watch_row(void* context, std::string_view utf8) {
   if (watch.world->moves != watch.last_moves) {
     watch.last_moves = watch.world->moves;
     ++watch.moves_seen;
-    if (watch.moves_seen == CHECKPOINT_MOVES) watch.resident_at_checkpoint = resident_kb();
+    if (watch.moves_seen == CHECKPOINT_MOVES) {
+      watch.resident_at_checkpoint = resident_kb();
+      watch.heap_at_checkpoint = heap_in_use();
+    }
   }
   return true;
 }
@@ -185,6 +190,7 @@ TEST(LongPlay, HundredThousandCommandsRunToTheirEndInFlatMemory) {
   const Stop stop = run_game(*console, *world, game.string());
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   const long resident_at_end = resident_kb();
+  const std::size_t heap_at_end = heap_in_use();
 
   EXPECT_EQ(stop.exit_code, 0) << stop.error_line.view();
   EXPECT_TRUE(keys.ended || keys.memory.empty());
@@ -202,14 +208,14 @@ TEST(LongPlay, HundredThousandCommandsRunToTheirEndInFlatMemory) {
   EXPECT_LE(world->current_room, 3);
 
   ASSERT_GT(watch.resident_at_checkpoint, 0);
-  // AddressSanitizer keeps freed memory in quarantine instead of reusing it,
-  // so there the resident size follows what the test's own row watching
-  // frees, not what play keeps; LeakSanitizer and the turn benchmark's
-  // allocation count cover play in that build.
+  // What play keeps is the heap it holds: the resident size also follows
+  // pages of code and stack the system faults in or reclaims, which on a
+  // busy machine is noise. AddressSanitizer has a heap of its own, so there
+  // LeakSanitizer and the turn benchmark's allocation count cover play.
   if (!BUILT_WITH_ADDRESS_SANITIZER) {
-    EXPECT_LT(resident_at_end - watch.resident_at_checkpoint, 512)
-        << "resident size grew from " << watch.resident_at_checkpoint << " kB to "
-        << resident_at_end << " kB";
+    EXPECT_LE(heap_at_end, watch.heap_at_checkpoint + 4096)
+        << "the heap in use grew from " << watch.heap_at_checkpoint << " to " << heap_at_end
+        << " bytes";
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

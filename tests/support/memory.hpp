@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstddef>
+
 namespace tamblewick::testing {
 
 // The process's resident size now, in kB.
 long resident_kb();
+
+// The bytes the allocator has handed out and not had back.
+std::size_t heap_in_use();
 
 // The peak resident size in kB: the kernel's high-water mark, which
 // restart_peak_rss can lower again, or the run's peak where there is none.

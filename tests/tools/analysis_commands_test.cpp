@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "gamefile/writer.hpp"
+#include "support/sanitizers.hpp"
+#include "support/shell.hpp"
 #include "tools/analysis_fixtures.hpp"
 
 namespace tamblewick {
@@ -31,6 +33,31 @@ TEST(AnalysisCommands, SolveDeadEndsPrintsEachTrapAtItsLineWithItsCost) {
     const auto result = run_program(arguments, "", dir.path);
     EXPECT_EQ(result.exit_code, 0) << full_score;
     EXPECT_NE(result.err.find(LEVER_TRAP), std::string::npos) << full_score << "\n" << result.err;
+  }
+}
+
+// Under an address-space limit, with 15 threads asked for: the default
+// state limit is met before memory runs out (exit 3), and a limit past what
+// memory holds ends in words with what the search reached (exit 12), never
+// by a signal, run after run.
+TEST(AnalysisCommands, ASearchUnderAnAddressSpaceLimitEndsInWords) {
+  if (BUILT_WITH_ADDRESS_SANITIZER) GTEST_SKIP() << "the sanitizer maps more than any such limit";
+  testing::TempDir dir;
+  written(dir, "VAST.QAV", *fixtures::vast_game());
+  const auto under_limit = [&](const std::string& options) {
+    return testing::run_shell(
+        dir.path, "ulimit -v 50000; \"$T\" solve --threads 15 " + options + " VAST.QAV >/dev/null");
+  };
+  const testing::ShellRun limited = under_limit("");
+  EXPECT_EQ(limited.exit_code, 3) << limited.err;
+  EXPECT_EQ(limited.err.rfind("VAST.QAV: stopped at the limit of ", 0), 0u) << limited.err;
+  for (int run = 1; run <= 3; ++run) {
+    const testing::ShellRun failed = under_limit("--max-states 4294967294");
+    EXPECT_EQ(failed.exit_code, 12) << "run " << run << ": " << failed.err;
+    EXPECT_EQ(failed.err.rfind("tamblewick: error: out of memory after ", 0), 0u) << failed.err;
+    EXPECT_NE(failed.err.find(" commands deep, without a win (--max-states sets a lower limit)\n"),
+              std::string::npos)
+        << failed.err;
   }
 }
 

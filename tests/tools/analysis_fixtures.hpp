@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "support/game_builders.hpp"
 #include "support/session.hpp"
@@ -120,6 +121,29 @@ inline std::unique_ptr<World> branches_that_join() {
   need_done(door, 3, 4, 1);
   action(*world, 6, "sing", 1).points = 3;
   need_done(action(*world, 40, "leave", 1), 1, 5, 1);
+  return world;
+}
+
+// Twenty rooms in a ring and ten things to carry round it and juggle, and
+// no way to win: far more states than a test searches.
+inline std::unique_ptr<World> vast_game() {
+  auto world = blank_game();
+  for (int r = 1; r <= ROOM_COUNT; ++r) {
+    world->rooms[r].exit[3] = static_cast<Number>(r % ROOM_COUNT + 1);
+    world->rooms[r].exit[4] = static_cast<Number>((r + ROOM_COUNT - 2) % ROOM_COUNT + 1);
+  }
+  const char* nouns[] = {"ant", "bee", "cat", "dog", "eel", "fox", "gnu", "hen", "jay", "kid"};
+  for (int i = 1; i <= 10; ++i) {
+    item(*world, i, nouns[i - 1], static_cast<Number>(2 * i));
+    Action& juggle = action(*world, i, ("juggle " + std::string(nouns[i - 1])).c_str(), ANY_ROOM);
+    juggle.undo_command = "stop";
+    need_item(juggle, 1, static_cast<Number>(i), CARRIED);
+  }
+  Action& win = action(*world, 40, "win", 1);
+  win.place_need[1] = 1;
+  win.place_need[2] = 20;
+  win.state_need[1] = 40;  // done before it is done: never
+  win.state_need[2] = 1;
   return world;
 }
 

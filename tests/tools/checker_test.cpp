@@ -26,6 +26,7 @@ std::unique_ptr<World> sound_game() {
   world->items[1].noun = "lamp";
   world->items[1].location = 2;
   world->items[1].portable_mark = "D";
+  world->rooms[2].description = "An old Lamp stands here.";
   world->actions[40].command = "light lamp";
   world->actions[40].room = 2;
   world->actions[40].once_mark = "N";
@@ -90,8 +91,8 @@ TEST(CheckGame, ReportsEachPitfallOnceAtItsField) {
          w.actions[1].points = 60;  // a maximum of 110: three digits twice
        },
        Severity::warning, room_field(2, room_line::NAME), "with a score of 110 the status bar"},
-      {"description broken inside a word", [&](World& w) { w.rooms[2].description = long_text; },
-       Severity::warning, room_field(2, room_line::DESCRIPTION),
+      {"description broken inside a word", [&](World& w) { w.rooms[1].description = long_text; },
+       Severity::warning, room_field(1, room_line::DESCRIPTION),
        "breaks the word \"wordy\" at column 80"},
       {"message broken inside a word", [&](World& w) { w.messages[2] = long_text; },
        Severity::warning, message_field(2), "\"wordy\""},
@@ -104,6 +105,7 @@ TEST(CheckGame, ReportsEachPitfallOnceAtItsField) {
        [](World& w) {
          w.items[2].noun = "lampshade";
          w.items[2].location = 1;
+         w.rooms[1].description = "A lampshade.";
        },
        Severity::warning, item_field(1, item_line::NOUN), "part of \"lampshade\""},
       {"phrase too long", [](World& w) { any_room_action(w, 1).command = std::string(41, 'z'); },
@@ -196,6 +198,30 @@ TEST(CheckGame, ReportsEachPitfallOnceAtItsField) {
        STATUS_COLOUR_LINE, "shown as colour 1"},
       {"empty message", [](World& w) { w.messages[5] = ""; }, Severity::warning, message_field(5),
        "the message is empty"},
+      {"a thing no description names",
+       [](World& w) { w.rooms[2].description = "A damp room; the lampshade is torn."; },
+       Severity::warning, item_field(1, item_line::LOCATION),
+       "the lamp lies in Room 2, but nothing the player reads there names it; it is seen only by "
+       "typing look"},
+      {"a fixed thing no description names",
+       [](World& w) {
+         w.rooms[2].name = "The Clock Room";
+         w.rooms[2].description = "Gears.";
+         w.items[1].portable_mark = "F";
+       },
+       Severity::warning, item_field(1, item_line::LOCATION),
+       "the lamp lies in the Clock Room, but nothing the player reads there names it; look does "
+       "not list it either"},
+      {"a thing an action puts where nothing names it",
+       [](World& w) {
+         w.items[2].noun = "hen";
+         Action& call = repeatable_action(w, 1, "call");
+         call.response = "Then, when you call, something stirs.";
+         call.place_effect[1] = 2;
+         call.place_effect[2] = 1;
+       },
+       Severity::warning, action_field(1, action_line::place_effect(1)),
+       "the hen lies in Room 1, but nothing the player reads there names it"},
   };
   for (const GameCase& c : cases) {
     auto world = sound_game();
@@ -207,6 +233,38 @@ TEST(CheckGame, ReportsEachPitfallOnceAtItsField) {
         << c.name << ": " << field_label(*world, findings[0].field);
     EXPECT_NE(findings[0].what.find(c.what), std::string::npos)
         << c.name << ": " << findings[0].what;
+  }
+}
+
+// A thing is named by its noun as a word of its own, in any letter case
+// or plural, in the room's description or in the response of the action
+// that puts it there; one carried or nowhere needs no naming.
+TEST(CheckGame, AThingNamedWhereThePlayerReadsItIsNoPitfall) {
+  const std::function<void(World&)> named[] = {
+      [](World& w) { w.rooms[2].description = "LAMPS everywhere."; },
+      [](World& w) { w.rooms[2].description = "A lamp."; },
+      [](World& w) {
+        w.rooms[2].description = "";
+        w.items[1].location = 0;
+      },
+      [](World& w) {
+        w.rooms[2].description = "";
+        w.items[1].location = CARRIED;
+        w.items[1].carried = true;
+      },
+      [](World& w) {
+        w.items[2].noun = "hen";
+        Action& call = repeatable_action(w, 1, "call");
+        call.response = "A hen flaps down.";
+        call.place_effect[1] = 2;
+        call.place_effect[2] = 2;
+      },
+  };
+  for (const auto& change : named) {
+    auto world = sound_game();
+    change(*world);
+    const std::vector<Finding> findings = check_game(*world);
+    EXPECT_TRUE(findings.empty()) << all_of(findings, *world);
   }
 }
 

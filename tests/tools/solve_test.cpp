@@ -10,6 +10,7 @@
 #include "support/memory.hpp"
 #include "support/sanitizers.hpp"
 #include "support/session.hpp"
+#include "tools/analysis_fixtures.hpp"
 
 namespace tamblewick {
 namespace {
@@ -144,44 +145,57 @@ TEST(SolveEnds, StopsAtTheStateLimit) {
   EXPECT_EQ(result.states, 2u);
 }
 
-// Twenty rooms in a ring and ten things to carry round it and juggle, and
-// no way to win: far more states than a test searches.
-std::unique_ptr<World> vast_game() {
-  auto world = testing::blank_game();
-  for (int r = 1; r <= ROOM_COUNT; ++r) {
-    world->rooms[r].exit[3] = static_cast<Number>(r % ROOM_COUNT + 1);
-    world->rooms[r].exit[4] = static_cast<Number>((r + ROOM_COUNT - 2) % ROOM_COUNT + 1);
+// Stops the search at the first report of progress that finds more than
+// 1,000 states stored, and keeps what that report said.
+struct StopPast1000 {
+  std::atomic<bool> interrupted{false};
+  std::vector<SearchProgress> reports;
+};
+
+TEST(SolveEnds, AnInterruptedSearchStopsWhereItIsAtTheDepthOfItsDeepestState) {
+  for (bool dead_ends : {false, true}) {
+    SCOPED_TRACE(dead_ends ? "--dead-ends" : "a walkthrough");
+    StopPast1000 stop;
+    SolveOptions options;
+    options.threads = 2;
+    options.dead_ends = dead_ends;
+    options.interrupted = &stop.interrupted;
+    options.progress = [](void* context, const SearchProgress& progress) {
+      auto& asked = *static_cast<StopPast1000*>(context);
+      asked.reports.push_back(progress);
+      if (progress.states > 1000) asked.interrupted.store(true);
+    };
+    options.progress_context = &stop;
+    const SolveResult result = solve_game(*testing::fixtures::vast_game(), options);
+    EXPECT_EQ(result.end, SearchEnd::interrupted);
+    ASSERT_FALSE(stop.reports.empty());
+    const SearchProgress& last = stop.reports.back();
+    EXPECT_GT(last.states, 1000u);
+    // The batch under way when the stop came is not kept.
+    EXPECT_EQ(result.states, last.states);
+    EXPECT_EQ(result.depth, last.depth);
+    EXPECT_TRUE(result.walkthrough.empty());
+    if (dead_ends) {
+      ASSERT_NE(result.space, nullptr);
+      const auto deepest = static_cast<StateIndex>(result.space->size() - 1);
+      EXPECT_EQ(result.depth, static_cast<int>(result.space->path_to(deepest).size()));
+    }
   }
-  const char* nouns[] = {"ant", "bee", "cat", "dog", "eel", "fox", "gnu", "hen", "jay", "kid"};
-  for (int i = 1; i <= 10; ++i) {
-    item(*world, i, nouns[i - 1], static_cast<Number>(2 * i));
-    Action& juggle = action(*world, i, ("juggle " + std::string(nouns[i - 1])).c_str(), ANY_ROOM);
-    juggle.undo_command = "stop";
-    need_item(juggle, 1, static_cast<Number>(i), CARRIED);
-  }
-  Action& win = action(*world, 40, "win", 1);
-  win.place_need[1] = 1;
-  win.place_need[2] = 20;
-  win.state_need[1] = 40;  // done before it is done: never
-  win.state_need[2] = 1;
-  return world;
 }
 
-TEST(SolveEnds, AnInterruptedSearchStopsWhereItIs) {
-  std::atomic<bool> interrupted{false};
-  SolveOptions options;
-  options.threads = 2;
-  options.interrupted = &interrupted;
-  // The first report of progress, a quarter of a second in, asks to stop.
-  options.progress = [](void* context, const SearchProgress&) {
-    static_cast<std::atomic<bool>*>(context)->store(true);
-  };
-  options.progress_context = &interrupted;
-  const SolveResult result = solve_game(*vast_game(), options);
-  EXPECT_EQ(result.end, SearchEnd::interrupted);
-  EXPECT_TRUE(interrupted.load());
-  EXPECT_GT(result.states, 1000u);
-  EXPECT_TRUE(result.walkthrough.empty());
+TEST(SolveEnds, ASearchStoppedAtTheLimitIsAsDeepAsItsDeepestState) {
+  // The limit falls inside a level: some states one command deeper than
+  // those being expanded are stored, and they give the depth.
+  for (std::uint64_t limit : {1500u, 5000u}) {
+    SolveOptions options;
+    options.dead_ends = true;
+    options.max_states = limit;
+    const SolveResult result = solve_game(*testing::fixtures::vast_game(), options);
+    ASSERT_EQ(result.end, SearchEnd::state_limit);
+    ASSERT_NE(result.space, nullptr);
+    const auto deepest = static_cast<StateIndex>(result.space->size() - 1);
+    EXPECT_EQ(result.depth, static_cast<int>(result.space->path_to(deepest).size())) << limit;
+  }
 }
 
 TEST(SolveEnds, MemoryGrowsWithTheStatesStoredAndNoFurther) {
@@ -190,7 +204,7 @@ TEST(SolveEnds, MemoryGrowsWithTheStatesStoredAndNoFurther) {
   options.threads = 4;
   testing::restart_peak_rss();
   const long before = testing::resident_kb();
-  const SolveResult result = solve_game(*vast_game(), options);
+  const SolveResult result = solve_game(*testing::fixtures::vast_game(), options);
   ASSERT_EQ(result.states, options.max_states);
   // About 27 bytes a state, and the new states of one batch: 1 M states
   // once took 160 MB. AddressSanitizer keeps freed memory in quarantine,
@@ -206,9 +220,9 @@ TEST(SolveEnds, TheSummaryIsTheSameForAnyNumberOfThreads) {
     options.dead_ends = dead_ends;
     options.max_states = 10000;
     options.threads = 1;
-    const SolveResult one = solve_game(*vast_game(), options);
+    const SolveResult one = solve_game(*testing::fixtures::vast_game(), options);
     options.threads = 5;
-    const SolveResult five = solve_game(*vast_game(), options);
+    const SolveResult five = solve_game(*testing::fixtures::vast_game(), options);
     EXPECT_EQ(one.states, five.states);
     EXPECT_EQ(one.transitions, five.transitions);
     EXPECT_EQ(one.end, SearchEnd::state_limit);
@@ -339,7 +353,7 @@ TEST(SolveCommand, TheStateLimitBoundsTheSearchNotTheMemoryTakenAtTheStart) {
   const auto none = testing::run_program({"solve", "--max-states", "0", chain.string()}, "");
   EXPECT_NE(none.exit_code, 0);
   EXPECT_NE(none.err.find("not in range 1 to 4294967294;"), std::string::npos) << none.err;
-  const auto vast = dir.write("VAST.QAV", game_file_text(*vast_game()));
+  const auto vast = dir.write("VAST.QAV", game_file_text(*testing::fixtures::vast_game()));
   const auto limited =
       testing::run_program({"solve", "--dead-ends", "--max-states", "500", vast.string()}, "");
   EXPECT_EQ(limited.exit_code, 3) << limited.err;

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <thread>
 
 #include "analysis/solve.hpp"
 #include "gamefile/loader.hpp"
+#include "search/state_flow.hpp"
 #include "support/game_builders.hpp"
 #include "support/random_game.hpp"
 #include "support/session.hpp"
+#include "tools/analysis_fixtures.hpp"
 
 namespace tamblewick {
 namespace {
@@ -22,43 +26,22 @@ std::string joined(const std::vector<std::string>& parts) {
   return text;
 }
 
-// The compiled rules against the runner: every command in the state, each
-// played both ways, must give the same next state, score and end; and a
-// command the search leaves out must change nothing.
-void expect_runner_agrees(const SearchGame& game, const PackedState& state) {
-  std::vector<Successor> tried;
-  successors(game, state, tried);
-  std::size_t next_tried = 0;
-  for (std::size_t c = 0; c < commands(game).size(); ++c) {
-    const auto command = static_cast<CommandNumber>(c);
-    const Successor compiled = play_command(game, state, command);
-    const Successor runner = play_command_in_runner(game, state, command);
-    const std::string where =
-        "'" + command_text(game, command) + "' in room " + std::to_string(decode(game, state).room);
-    ASSERT_EQ(compiled.next, runner.next) << where;
-    ASSERT_EQ(compiled.won, runner.won) << where;
-    ASSERT_EQ(compiled.score, runner.score) << where;
-    ASSERT_EQ(compiled.points, runner.points) << where;
-    if (next_tried < tried.size() && tried[next_tried].command == command) {
-      ASSERT_EQ(tried[next_tried].next, compiled.next) << where;
-      ++next_tried;
-    } else {
-      ASSERT_TRUE(compiled.next == state && !compiled.won) << where << " left out, yet it acts";
-    }
-  }
-  ASSERT_EQ(next_tried, tried.size());
-}
-
 // Every state found (up to `limit`), every command.
-void expect_runner_agrees_everywhere(const World& world, bool with_score, std::uint64_t limit) {
-  const auto game = compile_search_game(world, with_score);
+struct Compiled {
+  bool with_score = false;
+  bool every_item_needed = false;
+};
+constexpr Compiled EVERY_WAY_COMPILED[] = {{false, false}, {true, false}, {false, true}};
+
+void expect_runner_agrees_everywhere(const World& world, Compiled how, std::uint64_t limit) {
+  const auto game = compile_search_game(world, how.with_score, how.every_item_needed);
   ExploreOptions options;
   options.threads = 1;
   options.max_states = limit;
   const StateSpace space = explore(game, options, false);
   for (StateIndex s = 0; s < space.size(); ++s) {
-    expect_runner_agrees(*game, space.state(s));
-    if (::testing::Test::HasFatalFailure()) return;
+    const std::string differs = disagreement_with_runner(*game, space.state(s));
+    ASSERT_EQ(differs, "") << "state " << s;
   }
 }
 
@@ -139,6 +122,24 @@ std::unique_ptr<World> points_for_taking() {
   return world;
 }
 
+// Successes that change nothing: "get coin" answers once the coin it has
+// just taken is carried, and of two actions on one phrase the second
+// answers in the room the first has just moved the player to.
+std::unique_ptr<World> successes_without_effect() {
+  auto world = testing::blank_game();
+  world->rooms[2].exit[2] = 1;
+  item(*world, 1, "coin", 1);
+  Action& admire = action(*world, 1, "get coin", ANY_ROOM);
+  admire.once_mark = "";
+  testing::need_item(admire, 1, 1, CARRIED);
+  Action& rub = action(*world, 2, "rub lamp", 1);
+  rub.destination = 2;
+  Action& glow = action(*world, 3, "rub lamp", 2);
+  glow.once_mark = "";
+  testing::need_done(action(*world, 40, "win", 2), 1, 2, 1);
+  return world;
+}
+
 struct Fixture {
   const char* name;
   std::function<std::unique_ptr<World>()> make;
@@ -148,8 +149,8 @@ class CompiledRules : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(CompiledRules, AgreeWithTheRunnerInEveryStateOnEveryCommand) {
   const auto world = GetParam().make();
-  for (bool with_score : {false, true}) {
-    expect_runner_agrees_everywhere(*world, with_score, 1500);
+  for (const Compiled how : EVERY_WAY_COMPILED) {
+    expect_runner_agrees_everywhere(*world, how, 1500);
     if (HasFatalFailure()) return;
   }
 }
@@ -161,14 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Fixture{"wendle", [] { return game_file("WENDLE.QAV"); }},
                       Fixture{"nouns_in_words", nouns_in_words},
                       Fixture{"carried_pass_and_gates", carried_pass_and_gates},
-                      Fixture{"points_for_taking", points_for_taking}),
+                      Fixture{"points_for_taking", points_for_taking},
+                      Fixture{"successes_without_effect", successes_without_effect}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CompiledRulesOnGeneratedGames, AgreeWithTheRunner) {
   for (std::uint64_t seed = 1; seed <= 120; ++seed) {
     const auto world = testing::random_game(testing::seeded_pick(seed));
     SCOPED_TRACE("seed " + std::to_string(seed));
-    expect_runner_agrees_everywhere(*world, seed % 2 == 0, 120);
+    expect_runner_agrees_everywhere(*world, EVERY_WAY_COMPILED[seed % 3], 120);
     if (HasFatalFailure()) return;
   }
 }
@@ -233,6 +235,45 @@ TEST(StateSpace, MarksTheStatesFromWhichAWinCanStillBeReached) {
     if (!space.winnable(s)) lost.push_back(joined(space.commands_to(s)));
   }
   EXPECT_EQ(lost, (std::vector<std::string>{"press button", "press button, pull chain"}));
+}
+
+// Memory running out on a thread beside the caller, as a goal tested on
+// the searching threads sees it: the search ends with what it reached.
+TEST(StateSpace, MemoryRunningOutOnAnyThreadEndsTheSearchWithWhatItReached) {
+  const auto game = compile_search_game(*testing::fixtures::vast_game(), false);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<std::uint64_t> tested{0};
+  const auto runs_out = [&](const StateView&) {
+    if (++tested > 20000 && std::this_thread::get_id() != caller) throw std::bad_alloc();
+    return false;
+  };
+  ExploreOptions options;
+  options.threads = 15;
+  options.max_states = 2000000;  // a search that never widens stops here, and fails the test
+  try {
+    const ShortestPath path = shortest_path(game, runs_out, options);
+    FAIL() << "no thread beside the caller searched; ended with " << path.states << " states";
+  } catch (const SearchOutOfMemory& failure) {
+    EXPECT_GT(failure.progress.states, 1000u);
+    EXPECT_GT(failure.progress.depth, 0);
+    EXPECT_EQ(failure.win_commands, -1);
+    EXPECT_EQ(words_of(failure).rfind(
+                  "out of memory after " + std::to_string(failure.progress.states) + " states, " +
+                      std::to_string(failure.progress.depth) + " commands deep, without a win",
+                  0),
+              0u)
+        << words_of(failure);
+  }
+}
+
+TEST(StateFlow, WorkThatThrowsOnAnyThreadIsThrownOnTheCaller) {
+  std::atomic<std::size_t> done{0};
+  const auto work = [&](unsigned worker, std::size_t index) {
+    if (worker != 0 && index > 50000) throw std::bad_alloc();
+    ++done;
+  };
+  EXPECT_THROW(in_parallel(1000000, 8, work), std::bad_alloc);
+  EXPECT_LT(done.load(), 1000000u);  // the others stopped early
 }
 
 TEST(ShortestPath, LeadsToTheFirstStateWithTheGoal) {
