@@ -1,14 +1,15 @@
-// The analyses on a game's whole state space: the puzzle chart, the deep check and the traps' cost.
+// The analyses on a game's whole state space: the puzzle chart, the deep check, the traps, the
+// proof.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
-#include "bench_games.hpp"
 #include "analysis/chart.hpp"
 #include "analysis/deep_check.hpp"
+#include "analysis/proof.hpp"
 #include "analysis/solve.hpp"
-#include "analysis/trap_cost.hpp"
+#include "bench_games.hpp"
 
 namespace tamblewick {
 namespace {
@@ -23,39 +24,44 @@ BENCHMARK(BM_ChartWendle)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRea
 
 void BM_DeepCheckWendle(benchmark::State& state) {
   static const auto game = game_file("games/WENDLE.QAV");
-  DeepCheckOptions options;
+  SearchLimits options;
   options.threads = static_cast<unsigned>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(deep_check(*game, options).findings.size());
 }
 BENCHMARK(BM_DeepCheckWendle)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The mill's one trap loses 833,896 states: explaining it is two flows.
-void BM_WholeSpaceTrapLinesMill(benchmark::State& state) {
-  static const auto game = game_file("bench/MILL.QAV");
-  for (auto _ : state) benchmark::DoNotOptimize(trap_lines(*game, "MILL.QAV", 4, 0).size());
-}
-BENCHMARK(BM_WholeSpaceTrapLinesMill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-// What solve --dead-ends does on the mill: one search, whose states then
-// explain the trap.
-void BM_WholeSpaceDeadEndsWithTrapLinesMill(benchmark::State& state) {
-  static const auto game = game_file("bench/MILL.QAV");
+// The demo's dead ends beside its whole proof (dead ends, full score, the
+// deep check, the chart): the proof's goal is at most 1.3 times the first.
+void BM_ProofBaseDeadEndsDemo(benchmark::State& state) {
+  static const auto game = game_file("games/DEMO.QAV");
   SolveOptions options;
   options.dead_ends = true;
-  options.threads = 4;
-  for (auto _ : state) {
-    const SolveResult result = solve_game(*game, options);
-    benchmark::DoNotOptimize(trap_lines(*result.space, "MILL.QAV", 4).size());
-  }
+  options.limits.threads = static_cast<unsigned>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(solve_game(*game, options).traps.size());
 }
-BENCHMARK(BM_WholeSpaceDeadEndsWithTrapLinesMill)
+BENCHMARK(BM_ProofBaseDeadEndsDemo)
+    ->Arg(8)
+    ->Arg(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_ProofDemo(benchmark::State& state) {
+  static const auto game = game_file("games/DEMO.QAV");
+  SearchLimits limits;
+  limits.threads = static_cast<unsigned>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(prove_game(*game, limits).deep.findings.size());
+}
+BENCHMARK(BM_ProofDemo)
+    ->Arg(8)
+    ->Arg(15)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
 
 void BM_WholeSpaceDeepCheckDemo(benchmark::State& state) {
   static const auto game = game_file("games/DEMO.QAV");
-  DeepCheckOptions options;
+  SearchLimits options;
   options.threads = static_cast<unsigned>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(deep_check(*game, options).findings.size());
 }

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench_games.hpp"
 #include "analysis/solve.hpp"
+#include "bench_games.hpp"
 
 namespace tamblewick {
 namespace {
@@ -74,7 +74,7 @@ void restart_peak() {
 }
 
 void run_search(benchmark::State& state, const World& game, SolveOptions options) {
-  options.threads = static_cast<unsigned>(state.range(0));
+  options.limits.threads = static_cast<unsigned>(state.range(0));
   SolveResult result;
   restart_peak();
   for (auto _ : state) result = solve_game(game, options);
@@ -82,7 +82,7 @@ void run_search(benchmark::State& state, const World& game, SolveOptions options
   const double peak_bytes = static_cast<double>(peak_kb()) * 1024;
   state.counters["transitions"] = benchmark::Counter(transitions, benchmark::Counter::kIsRate);
   state.counters["per_thread"] =
-      benchmark::Counter(transitions / options.threads, benchmark::Counter::kIsRate);
+      benchmark::Counter(transitions / options.limits.threads, benchmark::Counter::kIsRate);
   state.counters["states"] = static_cast<double>(result.states);
   state.counters["state_bytes"] = result.state_bytes;
   state.counters["peak_MB"] = peak_bytes / (1 << 20);
@@ -110,7 +110,7 @@ BENCHMARK(BM_SolveDemo)->Apply(threads_one_and_all);
 void BM_SearchLargeGame(benchmark::State& state) {
   static const auto game = large_game();
   SolveOptions options;
-  options.max_states = 30000;
+  options.limits.max_states = 30000;
   run_search(state, *game, options);
 }
 BENCHMARK(BM_SearchLargeGame)->Apply(threads_one_and_all);

@@ -53,7 +53,7 @@ studio_module(tamblewick_studio tamblewick-studio createStudioEngine
   _studio_compile _studio_decompile _studio_new_game _studio_preview _studio_play _studio_screen_glyphs
   _studio_screen_colours)
 studio_module(tamblewick_studio_search tamblewick-studio-search createStudioSearch
-  _studio_solve _studio_generate _studio_deep_check _studio_chart _studio_tests)
+  _studio_solve _studio_generate _studio_deep_check _studio_chart _studio_prove _studio_tests)
 
 # The page's script: CodeMirror, fflate and the demo's source bundled in;
 # Graphviz split off into a chunk loaded when the map is first shown.

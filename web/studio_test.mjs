@@ -5,7 +5,7 @@
 // error of a mistyped id, the map, play and replay after an edit, traps,
 // generated threads, open, share, the keyboard and axe-core. Prints the
 // budgets: the first view's compressed size, the time to type, compile and
-// check of the demo, the solve of its shortest win in the Worker, bombs
+// check of the demo, the proof of the demo in the Worker, bombs
 // stopped, bless of 10,000 threads, layout shift and Lighthouse's mobile
 // performance.
 //   node --test studio_test.mjs    (after scripts/web.sh and a native build)
@@ -331,7 +331,7 @@ describe("the studio on the demo", () => {
     assert.match(await page.textContent("#play-state"), /^1 move,/);
   });
 
-  it("solves the demo in the Worker as tamblewick solve does, finds no trap, and a step plays up to it", async () => {
+  it("proves the demo in the Worker in one search as tamblewick solve does, finds no trap, and a step plays up to it", async () => {
     tamblewick(["compile", demoPath, "-o", "DEMO.QAV"]);
     const expected = tamblewick(["solve", "DEMO.QAV"]).stdout.split("\n").filter((line) => line !== "");
     // A source edited since is solved as it stands: take the demo back.
@@ -340,22 +340,25 @@ describe("the studio on the demo", () => {
     await page.click("#tab-prove");
     await page.click("#solve");
     const shortest = page.locator('[data-stage="shortest"]');
-    await shortest.locator(".summary").waitFor({ timeout: 120000 });
+    // One proof of every state the demo reaches (about 10 million) answers every stage.
+    await shortest.locator(".summary").waitFor({ timeout: 400000 });
     const steps = await shortest.locator(".walkthrough button").allTextContents();
     assert.equal(steps.length, 23);
     assert.deepEqual(steps, expected);
-    budgets.solveShortestMs = Number(await shortest.getAttribute("data-milliseconds"));
-    // The traps: every state the demo reaches (about 10 million) searched.
+    budgets.proveDemoMs = Number(await shortest.getAttribute("data-milliseconds"));
     const traps = page.locator('[data-stage="traps"]');
-    await traps.locator("p").waitFor({ timeout: 300000 });
     assert.match(await traps.textContent(), /No traps: the game can be won from every state it reaches\./);
-    budgets.solveTrapsMs = Number(await traps.getAttribute("data-milliseconds"));
-    await page.click("#stop");
-    assert.equal(await page.textContent("#progress"), "Stopped.");
+    assert.equal(await page.textContent("#progress"), "Done.");
     await shortest.locator(".walkthrough button").nth(0).click();
     assert.equal(await page.getAttribute("#tab-play", "aria-selected"), "true");
     await page.waitForFunction(() => document.getElementById("play-state").textContent.startsWith("1 move,"));
     assert.match(await screenText(page), /Stone Jetty/);
+    await page.click("#tab-prove");
+    // Stop ends a proof under way.
+    await page.click("#solve");
+    await page.waitForFunction(() => /^Proving/.test(document.getElementById("progress").textContent));
+    await page.click("#stop");
+    assert.equal(await page.textContent("#progress"), "Stopped.");
   });
 });
 
@@ -490,7 +493,7 @@ describe("files", () => {
     // back to a studio, holding the source.
     const inline = JSON.parse(/var TAMBLEWICK_INLINE = (.*);\n/.exec(html)[1]);
     assert.equal(inline.start, "VAULT.QAV");
-    const studioLink = /<a href="([^"]*)">Studio<\/a>/.exec(html)?.[1].replaceAll("&amp;", "&");
+    const studioLink = /<a href="([^"]*)"[^>]*>Studio<\/a>/.exec(html)?.[1].replaceAll("&amp;", "&");
     assert.ok(studioLink?.startsWith(`${origin}/studio.html#source=`), `the Studio link is ${studioLink}`);
     const back = await openStudio(studioLink.slice(origin.length));
     assert.equal((await downloaded(back.page, "#download-source")).bytes.toString("utf8"), source);

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 
-#include "checks/map.hpp"
-#include "search/search_game.hpp"
-#include "search/state_flow.hpp"
+#include "analysis/naming.hpp"
+#include "analysis/solve.hpp"
 #include "analysis/trap_cost.hpp"
+#include "checks/map.hpp"
+#include "search/state_flow.hpp"
+#include "search/state_parts.hpp"
 
 namespace tamblewick {
 
@@ -18,25 +20,13 @@ bool takes(const SearchGame& game, const ChartStep& step, const PackedState& fro
   switch (step.kind) {
     case StepKind::action:
       return (move.succeeded >> step.number & 1) != 0;
-    case StepKind::item: {
-      if (!game.item_held[step.number]) return false;  // never carried or always
-      const Field carried = game.carried[step.number];
-      return get(from, carried) == 0 && get(move.next, carried) == 1;
-    }
-    case StepKind::room: {
-      const auto room = static_cast<std::uint64_t>(step.number);
-      return get(from, game.room) != room && get(move.next, game.room) == room;
-    }
+    case StepKind::item:
+      if (!holds_item(game, step.number)) return false;  // never carried or always
+      return !carried_in(game, from, step.number) && carried_in(game, move.next, step.number);
+    case StepKind::room:
+      return room_of(game, from) != step.number && room_of(game, move.next) == step.number;
   }
   return false;
-}
-
-// The first win the exploration found, the shortest: its commands, the
-// winning one last.
-std::vector<CommandNumber> shortest_win(const Exploration& found) {
-  std::vector<CommandNumber> walk = found.space.path_to(found.first_win.state);
-  walk.push_back(found.first_win.command);
-  return walk;
 }
 
 // The steps a walkthrough takes, in order, each once, with the states
@@ -106,6 +96,34 @@ std::uint64_t steps_taken(const SearchGame& game, const std::vector<Taken>& take
   return took;
 }
 
+// What the wins do with the labels of steps first to first + 63: the
+// labels a win still held (steps it never took), and per step the labels
+// held when it was taken (steps not yet taken then).
+struct Seen {
+  std::uint64_t won_without = 0;
+  std::vector<std::uint64_t> before_taking;
+};
+
+void note_wins(const StateSpace& space, const std::vector<Taken>& taken, std::size_t first,
+               StateIndex index, std::uint64_t own, const PackedState& state,
+               const std::vector<Successor>& moves, const std::vector<StateIndex>& leads_to,
+               Seen& seen) {
+  const SearchGame& game = *space.game;
+  for (std::size_t m = 0; m < moves.size(); ++m) {
+    const Successor& move = moves[m];
+    // A move that stays can still take a step (an action that changes nothing).
+    const StateIndex next = !move.won && move.next == state ? index : leads_to[m];
+    const bool on_a_win = move.won || (next != NO_STATE && space.winnable(next));
+    if (!on_a_win) continue;
+    if (move.won) seen.won_without |= own & ~steps_taken(game, taken, first, state, move);
+    for (std::size_t part = 0; part < taken.size(); part += 64) {
+      for (std::uint64_t took = steps_taken(game, taken, part, state, move); took != 0;
+           took &= took - 1)
+        seen.before_taking[part + static_cast<std::size_t>(__builtin_ctzll(took))] |= own;
+    }
+  }
+}
+
 // Each step is a label that the moves taking it drop, flowing from the
 // start through the states that can still win: a state holds a label when
 // some way to it has not taken that step. Done for 64 steps at a time.
@@ -118,37 +136,16 @@ Order order_of(const StateSpace& space, const std::vector<Taken>& taken, unsigne
   for (std::size_t first = 0; first < count; first += 64) {
     const std::size_t batch = std::min<std::size_t>(64, count - first);
     const std::uint64_t all = batch == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << batch) - 1;
-    struct Seen {
-      std::uint64_t won_without = 0;
-      std::vector<std::uint64_t> before_taking;
-    };
     std::vector<Seen> seen(workers(threads), Seen{0, std::vector<std::uint64_t>(count, 0)});
-    // What the wins do with the labels, gathered as the labels flow.
     const FlowVisit gather = [&](unsigned worker, StateIndex index, std::uint64_t own,
                                  const PackedState& state, const std::vector<Successor>& moves,
                                  const std::vector<StateIndex>& leads_to) {
-      for (std::size_t m = 0; m < moves.size(); ++m) {
-        const Successor& move = moves[m];
-        // A move that stays can still take a step (an action that changes nothing).
-        const StateIndex next = !move.won && move.next == state ? index : leads_to[m];
-        const bool on_a_win = move.won || (next != NO_STATE && space.winnable(next));
-        if (!on_a_win) continue;
-        if (move.won)
-          seen[worker].won_without |= own & ~steps_taken(game, taken, first, state, move);
-        for (std::size_t part = 0; part < count; part += 64) {
-          for (std::uint64_t took = steps_taken(game, taken, part, state, move); took != 0;
-               took &= took - 1)
-            seen[worker].before_taking[part + static_cast<std::size_t>(__builtin_ctzll(took))] |=
-                own;
-        }
-      }
+      note_wins(space, taken, first, index, own, state, moves, leads_to, seen[worker]);
     };
-    flow_labels(
-        space, {Seed{0, all}},
-        [&](const PackedState& from, const Successor& move) {
-          return steps_taken(game, taken, first, from, move);
-        },
-        true, threads, gather);
+    const auto takes_step = [&](const PackedState& from, const Successor& move) {
+      return steps_taken(game, taken, first, from, move);
+    };
+    flow_labels(space, {Seed{0, all}}, takes_step, true, threads, gather);
     for (const Seen& part : seen) {
       for (std::size_t n = 0; n < batch; ++n) {
         if ((part.won_without >> n & 1) != 0) order.needed[first + n] = false;
@@ -183,23 +180,13 @@ std::string ChartStep::id() const {
   return kind_name + std::to_string(number);
 }
 
-Chart chart_of(const World& world, const ExploreOptions& options) {
-  const std::shared_ptr<const SearchGame> search = compile_search_game(world, false);
-  ExploreGoal goal;
-  goal.mark_winnable = true;
-  const Exploration found = run_exploration(search, options, goal);
-  const StateSpace& space = found.space;
-  Chart chart;
-  chart.end = space.end;
-  if (space.end != ExploreEnd::complete) return chart;
-  chart.winnable = space.winnable(0);
-  if (!chart.winnable) return chart;
-  const World& game = game_of(*search);
+namespace {
 
-  const unsigned threads = options.threads;
-  const std::vector<Taken> taken = steps_of(space, shortest_win(found));
-  const Order order = order_of(space, taken, threads);
-  std::vector<std::size_t> kept;  // indices into taken
+// The steps every win takes, rooms only where a step needs them: indices
+// into `taken`.
+std::vector<std::size_t> kept_steps(const World& game, const std::vector<Taken>& taken,
+                                    const Order& order) {
+  std::vector<std::size_t> kept;
   for (std::size_t n = 0; n < taken.size(); ++n) {
     const ChartStep& step = taken[n].step;
     if (!order.needed[n]) continue;
@@ -207,6 +194,11 @@ Chart chart_of(const World& world, const ExploreOptions& options) {
       continue;
     kept.push_back(n);
   }
+  return kept;
+}
+
+// The order every win keeps, transitively reduced.
+void add_edges(const Order& order, const std::vector<std::size_t>& kept, Chart& chart) {
   const auto before = [&](std::size_t a, std::size_t b) {
     return a != b && !order.early[kept[b]][kept[a]];
   };
@@ -219,15 +211,19 @@ Chart chart_of(const World& world, const ExploreOptions& options) {
       if (!through_another) chart.edges.emplace_back(a, b);
     }
   }
-  // A step is a point of no return when its first move on the shortest win
-  // loses something for good.
+}
+
+// The steps, each a point of no return when its first move on the
+// shortest win loses something for good; gives what can happen from the
+// start.
+Reach add_steps(const StateSpace& space, const std::vector<Taken>& taken,
+                const std::vector<std::size_t>& kept, unsigned threads, Chart& chart) {
+  const SearchGame& search = *space.game;
   ActionSet win_needs;
+  std::vector<StateIndex> ends;
   for (const std::size_t n : kept) {
     if (taken[n].step.kind == StepKind::action)
       win_needs[static_cast<std::size_t>(taken[n].step.number)] = true;
-  }
-  std::vector<StateIndex> ends;
-  for (const std::size_t n : kept) {
     ends.push_back(taken[n].before);
     ends.push_back(taken[n].after != NO_STATE ? taken[n].after : taken[n].before);
   }
@@ -237,14 +233,19 @@ Chart chart_of(const World& world, const ExploreOptions& options) {
     const Taken& step_taken = taken[kept[k]];
     ChartStep step = step_taken.step;
     if (step_taken.after != NO_STATE) {
-      const StateView after = decode(*search, space.state(step_taken.after));
-      const Cost cost = cost_between(game, reach[2 * k], reach[2 * k + 1], after, win_needs);
+      const StateView after = decode(search, space.state(step_taken.after));
+      const Cost cost =
+          cost_between(game_of(search), reach[2 * k], reach[2 * k + 1], after, win_needs);
       step.no_return = !cost.empty();
-      if (step.no_return) step.lost = cost_words(*search, after, cost);
+      if (step.no_return) step.lost = cost_words(search, after, cost);
     }
     chart.steps.push_back(std::move(step));
   }
-  const Reach& all = reach.back();
+  return reach.back();
+}
+
+// Actions that score, can be done, and are no step of the chart.
+void add_optional(const World& game, const Reach& all, Chart& chart) {
   for (int a = 1; a < ACTION_COUNT; ++a) {
     const bool in_chart = std::any_of(
         chart.steps.begin(), chart.steps.end(),
@@ -255,21 +256,48 @@ Chart chart_of(const World& world, const ExploreOptions& options) {
       chart.optional.push_back(step);
     }
   }
+}
+
+}  // namespace
+
+Chart chart_of(const StateSpace& space, const std::vector<CommandNumber>& shortest_win,
+               unsigned threads) {
+  Chart chart;
+  chart.end = space.end;
+  if (space.end != ExploreEnd::complete) return chart;
+  chart.winnable = space.size() > 0 && space.winnable(0);
+  if (!chart.winnable) return chart;
+  const std::vector<Taken> taken = steps_of(space, shortest_win);
+  const Order order = order_of(space, taken, threads);
+  const std::vector<std::size_t> kept = kept_steps(game_of(*space.game), taken, order);
+  add_edges(order, kept, chart);
+  const Reach all = add_steps(space, taken, kept, threads, chart);
+  add_optional(game_of(*space.game), all, chart);
   return chart;
+}
+
+Chart chart_of(const World& world, const ExploreOptions& options) {
+  SolveOptions solve;
+  solve.dead_ends = true;
+  solve.limits = options;
+  const SolveResult found = solve_game(world, solve);
+  if (found.space == nullptr || !found.dead_ends_found) {
+    Chart chart;
+    chart.end =
+        found.end == SearchEnd::interrupted ? ExploreEnd::interrupted : ExploreEnd::state_limit;
+    return chart;
+  }
+  return chart_of(*found.space, found.win, options.threads);
 }
 
 std::string step_label(const World& game, const ChartStep& step) {
   switch (step.kind) {
-    case StepKind::action: {
-      const Action& action = game.actions[step.number];
-      const std::string_view phrase =
-          action.command.empty() ? action.alt_command.view() : action.command.view();
-      return "'" + std::string(phrase) + "'";
-    }
+    case StepKind::action:
+      return action_name(game, step.number);
     case StepKind::item:
-      return "carry the " + std::string(game.items[step.number].noun.view());
+      return "carry " + item_name(game, step.number);
     case StepKind::room:
-      return "enter " + std::string(game.rooms[step.number].name.view());
+      return "enter " + room_name(game, step.number);
   }
   return {};
 }

@@ -41,7 +41,11 @@ struct Chart {
 };
 
 // Explores the game whole; a search that stops early gives no steps.
-Chart chart_of(const World& game, const ExploreOptions& options);
+Chart chart_of(const World& game, const SearchLimits& limits);
+// The chart of a space explored whole with its winnable states marked,
+// from its shortest win (the commands, the winning one last).
+Chart chart_of(const StateSpace& space, const std::vector<CommandNumber>& shortest_win,
+               unsigned threads);
 
 // The chart as a Graphviz graph: steps as boxes, the win as a double
 // octagon, points of no return in bold red with what they lose, optional

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <array>
 
+#include "analysis/naming.hpp"
 #include "analysis/solve.hpp"
+#include "analysis/trap_cost.hpp"
+#include "rules/item_terms.hpp"
 #include "search/state_flow.hpp"
 #include "search/state_space.hpp"
-#include "analysis/trap_cost.hpp"
 #include "world/file_layout.hpp"
 
 namespace tamblewick {
@@ -23,24 +25,6 @@ bool can_be_typed(const SearchGame& game, std::string_view phrase) {
 
 bool typed_as_phrase(const SearchGame& game, const Action& action) {
   return can_be_typed(game, action.command.view()) || can_be_typed(game, action.alt_command.view());
-}
-
-bool portable(const Item& item) {
-  return !item.portable_mark.empty() &&
-         (item.portable_mark[0] == 'D' || item.portable_mark[0] == 'd');
-}
-
-std::string room_name(const World& game, int room) {
-  const std::string_view name = game.rooms[room].name.view();
-  return name.empty() ? "room " + std::to_string(room) : std::string(name);
-}
-
-std::string action_phrase(const World& game, int action) {
-  if (!World::Actions::names(action)) return "action " + std::to_string(action);
-  const Action& a = game.actions[action];
-  const std::string_view phrase = a.command.empty() ? a.alt_command.view() : a.command.view();
-  return "action " + std::to_string(action) +
-         (phrase.empty() ? "" : " ('" + std::string(phrase) + "')");
 }
 
 // Whether need pair `pair` (0 to 3 place, 4 to 6 state) of the action is
@@ -65,7 +49,7 @@ std::string need_words(const World& game, const Action& action, int pair) {
     const Number item = action.place_need[2 * pair + 1];
     const Number place = action.place_need[2 * pair + 2];
     if (!World::Items::names(item)) return "item " + std::to_string(item) + " does not exist";
-    const std::string noun = "the " + std::string(game.items[item].noun.view());
+    const std::string noun = item_name(game, item);
     if (place == CARRIED) return noun + " is never carried there";
     if (World::Rooms::names(place))
       return noun + " is never in " + room_name(game, place) + " there";
@@ -73,9 +57,9 @@ std::string need_words(const World& game, const Action& action, int pair) {
   }
   const Number other = action.state_need[2 * (pair - 4) + 1];
   const Number value = action.state_need[2 * (pair - 4) + 2];
-  if (value == 1) return action_phrase(game, other) + " is never done by then";
-  if (value == 0) return action_phrase(game, other) + " is always done by then";
-  return action_phrase(game, other) + " is never " + std::to_string(value);
+  if (value == 1) return action_name(game, other) + " is never done by then";
+  if (value == 0) return action_name(game, other) + " is always done by then";
+  return action_name(game, other) + " is never " + std::to_string(value);
 }
 
 bool in_room_of(const Action& action, const StateView& state) {
@@ -208,14 +192,14 @@ void unused_findings(const SearchGame& search, const Reach& reach, std::vector<F
         continue;
       std::string what = "the way to " + room_name(game, room.exit[d]) + " can never be taken";
       if (room.exit_action[d] != 0)
-        what += ": " + action_phrase(game, room.exit_action[d]) + " is never " +
+        what += ": " + action_name(game, room.exit_action[d]) + " is never " +
                 (room.exit_state[d] == 1 ? "done" : "undone") + " while the player is here";
       out.push_back(warning(room_field(r, room_line::exit(d)), what));
     }
   }
   for (int i = 1; i <= ITEM_COUNT; ++i) {
     const Item& item = game.items[i];
-    if (portable(item) && !item.noun.empty() && !reach.items[static_cast<std::size_t>(i)])
+    if (is_portable(item) && !item.noun.empty() && !reach.items[static_cast<std::size_t>(i)])
       out.push_back(
           warning(item_field(i, item_line::NOUN),
                   "portable, but can never be carried: it never lies where the player is"));
@@ -223,7 +207,7 @@ void unused_findings(const SearchGame& search, const Reach& reach, std::vector<F
         !reach.examine_texts_done[static_cast<std::size_t>(i)])
       out.push_back(warning(item_field(i, item_line::EXAMINE_TEXT_DONE),
                             "never shown: the item is never at hand once " +
-                                action_phrase(game, item.examine_action) + " is done"));
+                                action_name(game, item.examine_action) + " is done"));
   }
   for (int a = 1; a <= ACTION_COUNT; ++a) {
     const Action& action = game.actions[a];
@@ -235,71 +219,66 @@ void unused_findings(const SearchGame& search, const Reach& reach, std::vector<F
   }
 }
 
-// The best score a win reaches: the solver's search for a win with the
-// full score, which searches everything only when there is none. -1 when
-// the search stopped early.
-int best_winning_score(const World& game, const DeepCheckOptions& options, DeepCheckEnd& end) {
-  SolveOptions solve;
-  solve.full_score = true;
-  solve.threads = options.threads;
-  solve.max_states = options.max_states;
-  solve.interrupted = options.interrupted;
-  const SolveResult result = solve_game(game, solve);
-  end = result.end == SearchEnd::state_limit   ? DeepCheckEnd::state_limit
-        : result.end == SearchEnd::interrupted ? DeepCheckEnd::interrupted
-                                               : DeepCheckEnd::complete;
-  return result.walkthrough.empty() ? -1 : result.score;
+// The actions never done, judged on states that hold every item they
+// need (explored again when the space leaves some out).
+ExploreEnd add_never_done(const StateSpace& space, const Reach& reach, const SearchLimits& limits,
+                          DeepCheck& check) {
+  const SearchGame& search = *space.game;
+  if (!hangs_on_items_left_out(search, reach)) {
+    never_done_findings(game_of(search), needs_seen(space, reach, limits.threads), check.findings);
+    return ExploreEnd::complete;
+  }
+  const StateSpace whole =
+      explore(compile_search_game(game_of(search), false, true), limits, false);
+  if (whole.end != ExploreEnd::complete) return whole.end;
+  never_done_findings(game_of(search),
+                      needs_seen(whole, reach_of_all(whole, limits.threads), limits.threads),
+                      check.findings);
+  return ExploreEnd::complete;
 }
 
-DeepCheckEnd end_of(ExploreEnd end) {
-  if (end == ExploreEnd::interrupted) return DeepCheckEnd::interrupted;
-  return end == ExploreEnd::state_limit ? DeepCheckEnd::state_limit : DeepCheckEnd::complete;
+// A best winning score below the maximum the status bar shows.
+void add_best_score(const SearchGame& search, const SolveResult& full, DeepCheck& check) {
+  const Number most = max_score(search);
+  if (!full.walkthrough.empty() && full.score < most)
+    check.findings.push_back(warning(
+        0, "the best score a win can reach is " + std::to_string(full.score) + ", below the " +
+               std::to_string(most) + " the status bar shows as the maximum"));
 }
 
 }  // namespace
 
-DeepCheck deep_check(const World& game, const DeepCheckOptions& options) {
-  ExploreOptions explore_options;
-  explore_options.threads = options.threads;
-  explore_options.max_states = options.max_states;
-  explore_options.interrupted = options.interrupted;
-  const std::shared_ptr<const SearchGame> search = compile_search_game(game, false);
-  const StateSpace space = explore(search, explore_options, true);
+DeepCheck deep_check(const SolveResult& shortest, const SolveResult& full,
+                     const SearchLimits& limits) {
   DeepCheck check;
-  check.states = space.size();
-  check.end = end_of(space.end);
-  if (check.end != DeepCheckEnd::complete) return check;
-
-  const Reach reach = reach_of_all(space, options.threads);
-  if (hangs_on_items_left_out(*search, reach)) {
-    // Judged again on states that hold those items.
-    const StateSpace whole =
-        explore(compile_search_game(game, false, true), explore_options, false);
-    check.end = end_of(whole.end);
-    if (check.end != DeepCheckEnd::complete) return DeepCheck{check.end, whole.size(), {}};
-    never_done_findings(game_of(*search),
-                        needs_seen(whole, reach_of_all(whole, options.threads), options.threads),
-                        check.findings);
-  } else {
-    never_done_findings(game_of(*search), needs_seen(space, reach, options.threads),
-                        check.findings);
-  }
-  unused_findings(*search, reach, check.findings);
-  for (const ExplainedTrap& trap : explain_traps(space, options.threads))
-    check.findings.push_back(trap_finding(*search, space, trap));
-
-  if (reach.wins) {
-    const int best = best_winning_score(game, options, check.end);
-    if (check.end != DeepCheckEnd::complete) return DeepCheck{check.end, check.states, {}};
-    const Number most = max_score(*search);
-    if (best >= 0 && best < most)
-      check.findings.push_back(
-          warning(0, "the best score a win can reach is " + std::to_string(best) + ", below the " +
-                         std::to_string(most) + " the status bar shows as the maximum"));
-  }
+  check.states = shortest.states;
+  check.end = explore_end(shortest.end);
+  if (!shortest.dead_ends_found) return check;
+  const StateSpace& space = *shortest.space;
+  const SearchGame& search = *space.game;
+  const Reach reach = reach_of_all(space, limits.threads);
+  check.end = add_never_done(space, reach, limits, check);
+  if (check.end == ExploreEnd::complete && reach.wins) check.end = explore_end(full.end);
+  if (check.end != ExploreEnd::complete) return DeepCheck{check.end, check.states, {}};
+  unused_findings(search, reach, check.findings);
+  for (const Trap& trap : shortest.traps)
+    check.findings.push_back(trap_finding(search, space, trap));
+  if (reach.wins) add_best_score(search, full, check);
   std::stable_sort(check.findings.begin(), check.findings.end(),
                    [](const Finding& a, const Finding& b) { return a.field < b.field; });
   return check;
+}
+
+}  // namespace tamblewick
+
+namespace tamblewick {
+
+DeepCheck deep_check(const World& game, const SearchLimits& limits) {
+  SolveOptions options;
+  options.limits = limits;
+  options.dead_ends = true;
+  const SolveResult shortest = solve_game(game, options);
+  return deep_check(shortest, full_score_win(game, shortest, limits), limits);
 }
 
 }  // namespace tamblewick

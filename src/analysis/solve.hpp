@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/trap_cost.hpp"
 #include "search/state_space.hpp"
 #include "world/world.hpp"
 
@@ -16,14 +17,9 @@ namespace tamblewick {
 // can no longer be won. What it reports is replayed through the runner.
 
 struct SolveOptions {
-  bool full_score = false;       // a win counts only with the game's maximum score
-  bool dead_ends = false;        // search everything and find where a win is lost
-  unsigned threads = 0;          // 0: every core
-  std::uint64_t max_states = 0;  // 0: as many as fit in about 1 GiB
-  const std::atomic<bool>* interrupted = nullptr;  // set to stop early
-  // Called from the searching threads' coordinator every quarter second.
-  void (*progress)(void* context, const SearchProgress& progress) = nullptr;
-  void* progress_context = nullptr;
+  bool full_score = false;  // a win counts only with the game's maximum score
+  bool dead_ends = false;   // search everything and find where a win is lost
+  SearchLimits limits;
 };
 
 enum class SearchEnd {
@@ -33,24 +29,14 @@ enum class SearchEnd {
   interrupted,
 };
 
-// A place where the game can no longer be won: a command that takes the
-// player from a state where a win can still be reached to one where it
-// cannot. Traps are grouped by the command and by what it changed.
-struct Trap {
-  std::string command;
-  std::string change;                 // what the command changed, in words
-  std::vector<std::string> commands;  // the shortest way into the trap
-  std::uint64_t sealing_states = 0;   // states in which this command seals the game
-  std::uint64_t lost_states = 0;      // the unwinnable states behind them
-};
-
 struct SolveResult {
   SearchEnd end = SearchEnd::unwinnable;
   // The shortest winning walkthrough (with --full-score: the shortest with
   // the maximum score, or failing that the shortest that reaches the best
   // score a win can); empty when no win was found.
   std::vector<std::string> walkthrough;
-  Number score = 0;  // at the end of the walkthrough
+  std::vector<CommandNumber> win;  // the same, as the search numbers its commands
+  Number score = 0;                // at the end of the walkthrough
   Number max_score = 0;
   bool full_score_reached = false;
   std::uint64_t states = 0;
@@ -59,12 +45,13 @@ struct SolveResult {
   double seconds = 0;
   unsigned threads = 1;
   int state_bytes = 0;  // bytes of one stored state and how it was reached
-  // With dead_ends, after a complete search.
+  // With dead_ends, after a complete search: the states that can no
+  // longer win and the traps (trap_cost.hpp) that hold them, found on
+  // `space`, the states explored without the score (whole when
+  // dead_ends_found).
   bool dead_ends_found = false;
   std::uint64_t lost_states = 0;
-  std::vector<Trap> traps;  // most states first
-  // With dead_ends, the states searched, for explaining the traps without
-  // a search of their own.
+  std::vector<Trap> traps;
   std::shared_ptr<const StateSpace> space;
 };
 
@@ -79,6 +66,15 @@ std::uint64_t default_max_states(const World& game, const SolveOptions& options)
 
 // Searches the loaded game from its start (room 1, score 0).
 SolveResult solve_game(const World& game, const SolveOptions& options);
+
+// The shortest win with the full score, or failing that the best score a
+// win reaches: the shortest win itself when it has the full score, else
+// a search with the score.
+SolveResult full_score_win(const World& game, const SolveResult& shortest,
+                           const SearchLimits& limits);
+
+// How the search behind a result ended: complete, or stopped early.
+ExploreEnd explore_end(SearchEnd end);
 
 // The walkthrough as a key script for the runner: one command a line in
 // UTF-8, `n` after a command that asks whether to quit, and a last empty

@@ -17,8 +17,11 @@ namespace tamblewick {
 // bit a stored state, the symbolic engine a decision diagram over the
 // state's variables. The analyses (traps and their cost, the deep check,
 // the chart, the walkthroughs, generated tests) are written once, as
-// templates over an engine that models `StateSets`, and give the same
-// answers on both.
+// templates over an engine that models `StateSets` (set_analyses.hpp),
+// and give the same answers on both; search/explicit_sets.hpp is the
+// explicit engine's model. Besides what is listed here, the templates read
+// only the compiled rules' public face (state_space.hpp: the commands and
+// their texts, the game).
 //
 // Every set is a subset of the reachable states. A command that wins ends
 // the game: the state after it is no state of the set its image gives.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/naming.hpp"
 #include "checks/checker.hpp"
 #include "search/state_space.hpp"
 
@@ -16,7 +17,8 @@ namespace tamblewick {
 // whether the game can be won.
 struct Reach {
   std::bitset<ROOM_COUNT + 1> rooms;
-  // Carried, or lying portable where the player stands (get takes it).
+  // Carried, lying portable where the player stands (get takes it), or
+  // put into the player's hands by an action.
   std::bitset<ITEM_COUNT + 1> items;
   std::bitset<ROOM_COUNT * DIRECTION_COUNT> exits;  // exit_index(room, direction)
   std::bitset<ACTION_COUNT + 1> actions;            // succeeded at least once
@@ -30,10 +32,6 @@ constexpr int exit_index(int room, int direction) {
   return (room - 1) * DIRECTION_COUNT + direction - 1;
 }
 
-// Adds one state and the commands worth trying in it (`successors` of it)
-// to the Reach.
-void note_state(const SearchGame& game, const StateView& state, const std::vector<Successor>& moves,
-                Reach& reach);
 void merge(Reach& into, const Reach& from);
 
 // Everything that can happen from each of the states on (each itself
@@ -71,42 +69,36 @@ Cost cost_between(const World& game, const Reach& was, const Reach& is, const St
 // can never be carried".
 std::string cost_words(const SearchGame& game, const StateView& after, const Cost& cost);
 
-// A command that takes the player from a state that can still win to one
-// that cannot, grouped by the command, the actions it did and the rooms it
-// went between; the first found (so the shortest way in) stands for all.
-struct ExplainedTrap {
-  CommandNumber command = 0;
-  StateIndex before = NO_STATE;
-  StateIndex after = NO_STATE;
+// The one model of a trap, which every tool reports. A trap is a kind of
+// move from a state that can still win to one that cannot: the actions it
+// makes succeed, the rooms it goes from and to, and its command when no
+// action succeeds (an action's phrases are one trap). Its way in is the
+// shortest way to a state it is made from (of equally short ones, the one
+// whose commands come first) and then its command; its lost
+// states are those its moves lead into and every state reached from them
+// (two traps may lose the same state).
+struct Trap {
+  CommandNumber command = 0;      // the last of the way in
+  StateIndex before = NO_STATE;  // where the way in ends, before the command
+  StateIndex after = NO_STATE;   // where the command leads from there
   int field = 0;  // where the command's effect is written: an action, an exit or an item
-  std::vector<std::string> way_in;  // from the start, the sealing command last
-  std::uint64_t lost_states = 0;    // unwinnable states first reached through it
+  std::vector<std::string> way_in;  // from the start, the trap's command last
+  std::uint64_t lost_states = 0;
   Cost cost;
 };
 
-// Every trap of a space explored whole with its winnable states marked,
-// the shortest ways in first, then the most lost states; the cost is
-// computed for the first TRAPS_COSTED (a trap after them has an empty one).
+// Every trap of a space explored whole with its winnable states marked
+// (none when the start itself cannot win: no move lost the game). The
+// shortest ways in first; of equally short ones, the most lost states
+// first, then in the order of the states they start from and of their
+// commands. The cost is computed for the first TRAPS_COSTED (a trap after
+// them has an empty one).
 inline constexpr std::size_t TRAPS_COSTED = 32;
-std::vector<ExplainedTrap> explain_traps(const StateSpace& space, unsigned threads);
+std::vector<Trap> find_traps(const StateSpace& space, unsigned threads);
 
-// A trap as a checker's finding, at its field: "trap: after 'pull lever'
-// the way down ...; 79,690 states lost; shortest way in: n, n, pull lever".
-Finding trap_finding(const SearchGame& game, const StateSpace& space, const ExplainedTrap& trap);
-
-// The traps of the game as lines in the form compilers use, "FILE:LINE:
-// warning: WHERE: trap: ...", most lost states first; lines as the fields
-// stand in a file written without blank lines. Explores the game whole
-// (empty when the search stops at `max_states` first).
-std::vector<std::string> trap_lines(const World& game, std::string_view file, unsigned threads,
-                                    std::uint64_t max_states);
-// The same for a space already explored whole with its winnable states
-// marked (empty when it is not).
-std::vector<std::string> trap_lines(const StateSpace& space, std::string_view file,
-                                    unsigned threads);
-
-// 79690 as "79,690".
-std::string grouped_number(std::uint64_t number);
+// A trap as a finding, at its field: "trap: after 'pull lever' the way
+// down ...; 79,690 states lost; shortest way in: n, n, pull lever".
+Finding trap_finding(const SearchGame& game, const StateSpace& space, const Trap& trap);
 
 // The line a field stands on in a game file written without blank lines.
 long field_file_line(int field);

@@ -12,15 +12,11 @@ namespace tamblewick {
 
 namespace {
 
-constexpr int EXIT_UNWINNABLE = 1;
-constexpr int EXIT_STATE_LIMIT = 3;
-
 struct ChartArguments {
   std::string game;
   std::string output;
   std::string format = "dot";
-  unsigned threads = 0;
-  std::uint64_t max_states = 0;
+  SearchLimits limits;
 };
 
 int chart_game_file(const ChartArguments& arguments) {
@@ -29,12 +25,9 @@ int chart_game_file(const ChartArguments& arguments) {
     return refused;
   auto world = std::make_unique<World>();
   if (const int error = load_for_tool(arguments.game, *world); error != 0) return error;
-  ExploreOptions options;
-  options.threads = arguments.threads;
-  options.max_states = arguments.max_states;
   Chart chart;
   try {
-    chart = chart_of(*world, options);
+    chart = chart_of(*world, arguments.limits);
   } catch (const std::length_error& error) {
     report_error(arguments.game, std::string("cannot be charted: ") + error.what());
     return EXIT_UNWINNABLE;
@@ -67,10 +60,12 @@ void add_chart_command(CLI::App& app, int& exit_code) {
   chart->add_option("-o,--output", arguments->output, "write to FILE instead of standard output");
   chart->add_option("--format", arguments->format, "dot (the graph) or svg (the picture)")
       ->check(CLI::IsMember({"dot", "svg"}));
-  chart->add_option("--threads", arguments->threads, "threads to search with (default: every core)")
+  chart
+      ->add_option("--threads", arguments->limits.threads,
+                   "threads to search with (default: every core)")
       ->check(CLI::Range(1u, 1024u));
   chart
-      ->add_option("--max-states", arguments->max_states,
+      ->add_option("--max-states", arguments->limits.max_states,
                    "states to store at most (default: what fits in about 1 GiB)")
       ->check(CLI::PositiveNumber);
   chart->callback([arguments, &exit_code] { exit_code = chart_game_file(*arguments); });

@@ -14,8 +14,6 @@ namespace tamblewick {
 
 namespace {
 
-constexpr int EXIT_STATE_LIMIT = 3;
-
 MessageKind kind_of(Severity severity) {
   return severity == Severity::error ? MessageKind::error : MessageKind::warning;
 }
@@ -37,7 +35,7 @@ std::pair<int, int> write_findings(std::FILE* stream, const GameInput& input) {
 
 // The search-backed findings, at the places of their fields; false when
 // the search stopped before it had seen every state.
-bool check_deeply(const GameInput& input, const DeepCheckOptions& options, int& warnings) {
+bool check_deeply(const GameInput& input, const SearchLimits& options, int& warnings) {
   DeepCheck deep;
   try {
     deep = deep_check(*input.checked.world, options);
@@ -46,7 +44,7 @@ bool check_deeply(const GameInput& input, const DeepCheckOptions& options, int& 
            std::string("the deep check cannot search this game: ") + error.what());
     return false;
   }
-  if (deep.end != DeepCheckEnd::complete) {
+  if (deep.end != ExploreEnd::complete) {
     report({input.path}, MessageKind::warning,
            "the deep check stopped at the limit of " + std::to_string(deep.states) +
                " states (--max-states) before it had seen every state; it reports nothing");
@@ -60,7 +58,7 @@ bool check_deeply(const GameInput& input, const DeepCheckOptions& options, int& 
 
 }  // namespace
 
-int check_game_file(const std::string& path, bool strict, const DeepCheckOptions* deep) {
+int check_game_file(const std::string& path, bool strict, const SearchLimits* deep) {
   const GameInput input = read_game_input(path);
   auto [errors, warnings] = write_findings(stdout, input);
   bool complete = true;
@@ -93,7 +91,14 @@ int refuse_output_over_input(const std::string& output, std::string_view option)
 
 int load_for_tool(const std::string& path, World& world) {
   add_game_input(path);
-  const GameInput input = read_game_input(path);
+  GameInput input;
+  const int error = load_for_tool(path, input);
+  if (error == 0) world = *input.checked.world;
+  return error;
+}
+
+int load_for_tool(const std::string& path, GameInput& input) {
+  input = read_game_input(path);
   if (input.compiled_failed()) {
     const auto [errors, warnings] = write_findings(stderr, input);
     write_line(stderr, count_line(path, errors, warnings));
@@ -103,7 +108,6 @@ int load_for_tool(const std::string& path, World& world) {
     write_line(stderr, input_failure_line(input));
     return input.read_error != 0 ? input.read_error : input.checked.failure->number;
   }
-  world = *input.checked.world;
   return 0;
 }
 
@@ -113,7 +117,7 @@ void add_check_command(CLI::App& app, int& exit_code) {
   auto path = std::make_shared<std::string>();
   auto strict = std::make_shared<bool>(false);
   auto deep = std::make_shared<bool>(false);
-  auto deep_options = std::make_shared<DeepCheckOptions>();
+  auto deep_options = std::make_shared<SearchLimits>();
   check
       ->add_option("GAME", *path,
                    "the game file, read once (a pipe will do), or its source (.toml), compiled "

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace tamblewick {
+
+struct GameInput;
+struct World;
 
 // The program's command line: play by default, and a subcommand for each
 // of the authors' tools. Each add_… function declares its subcommand on
@@ -33,9 +37,9 @@ void add_check_command(CLI::App& app, int& exit_code);
 // warnings), the run-time error's number when it cannot be loaded.
 // With `deep`, the search-backed findings follow (exit code 3 when the
 // search stopped at its state limit).
-struct DeepCheckOptions;
+struct SearchLimits;
 int check_game_file(const std::string& path, bool strict = false,
-                    const DeepCheckOptions* deep = nullptr);
+                    const SearchLimits* deep = nullptr);
 
 // `compile SOURCE.toml [-o GAME.QAV]` and `decompile GAME.QAV [-o SOURCE.toml]`.
 void add_compile_command(CLI::App& app, int& exit_code);
@@ -67,6 +71,27 @@ void add_chart_command(CLI::App& app, int& exit_code);
 // state the game can reach.
 void add_solve_command(CLI::App& app, int& exit_code);
 
+// What the searching tools share: the dead ends of a search that sought
+// them, said on standard error (how many states are lost, in how many
+// traps, and each trap at the place of what sealed it), and the exit code
+// of a search's end.
+struct SolveResult;
+struct SearchLimits;
+void report_dead_ends(const SolveResult& result, const GameInput& input);
+int exit_code_of(const SolveResult& result);
+// How the search ended, in words: "won in 23 commands, score 37 out of 45".
+std::string verdict(const SolveResult& result, bool dead_ends, bool full_score);
+// Runs the search with Ctrl-C asking it to stop (through `limits`) and, at
+// a terminal, a progress line for the game called `name`.
+void run_interruptible(const std::string& name, SearchLimits& limits,
+                       const std::function<void()>& search);
+
+// `prove GAME [-o DIR] [--threads N] [--max-states N]`: one exploration of
+// every state, every analysis: the shortest and full-score walkthroughs,
+// the traps, the deep check's findings, the chart and generated threads,
+// reported and, with -o, written into DIR.
+void add_prove_command(CLI::App& app, int& exit_code);
+
 // `test [GAME] FILE.tests... [--bless [THREAD...]] [--junit FILE]` and
 // `test --generate GAME [-o FILE.tests]`: walkthrough tests of a game.
 void add_test_command(CLI::App& app, int& exit_code);
@@ -83,13 +108,15 @@ inline std::string counted(unsigned long long count, std::string_view one, std::
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-struct World;
 // Loads a game for one of the authors' tools: a game file, or its source
 // (.toml) compiled in memory (tools/game_input.hpp). A file the loader
 // rejects is reported on stderr as `check` reports it ("GAME: Runtime error
 // ..."), and the error's number is returned; a source with errors has them
 // reported at SOURCE:LINE:COLUMN and gives 1; 0 when the game was loaded.
 int load_for_tool(const std::string& path, World& world);
+// The same, keeping what was read: the game, and where each of its fields
+// stands in the file or the source, to place a tool's findings.
+int load_for_tool(const std::string& path, GameInput& input);
 
 // The exit codes every command shares (each tool adds its own below 2 and
 // above: 1 for findings, 3 for solve's limit, the run-time error's number
@@ -103,5 +130,13 @@ inline constexpr int EXIT_USAGE = 2;
 inline constexpr int EXIT_OUT_OF_MEMORY = 12;
 // Anything else the program did not foresee (it says what).
 inline constexpr int EXIT_INTERNAL_FAILURE = 70;
+
+// The searching tools' ends (solve, check --deep, chart, test --generate,
+// prove): the game cannot be won (or, for check, it has errors); the
+// search reached its state limit first; it was interrupted (128 + SIGINT,
+// as shells report it).
+inline constexpr int EXIT_UNWINNABLE = 1;
+inline constexpr int EXIT_STATE_LIMIT = 3;
+inline constexpr int EXIT_INTERRUPTED = 130;
 
 }  // namespace tamblewick

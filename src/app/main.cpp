@@ -56,6 +56,7 @@ int run(int argc, char** argv) {
   add_map_command(app, exit_code);
   add_chart_command(app, exit_code);
   add_solve_command(app, exit_code);
+  add_prove_command(app, exit_code);
   add_test_command(app, exit_code);
   add_new_command(app, exit_code);
   add_misses_command(app, exit_code);

@@ -8,9 +8,8 @@
 #include <memory>
 
 #include "analysis/solve.hpp"
-#include "analysis/trap_cost.hpp"
 #include "app/commands.hpp"
-#include "checks/checker.hpp"
+#include "checks/game_input.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/report.hpp"
 
@@ -18,9 +17,6 @@ namespace tamblewick {
 
 namespace {
 
-constexpr int EXIT_UNWINNABLE = 1;
-constexpr int EXIT_STATE_LIMIT = 3;
-constexpr int EXIT_INTERRUPTED = 130;  // 128 + SIGINT, as shells report it
 constexpr std::size_t TRAPS_SHOWN = 20;
 
 std::atomic<bool> interrupted{false};
@@ -34,8 +30,7 @@ struct SolveArguments {
   std::string output;
   bool full_score = false;
   bool dead_ends = false;
-  unsigned threads = 0;
-  std::uint64_t max_states = 0;
+  SearchLimits limits;
 };
 
 // The progress line, shown at a terminal once a search takes a second.
@@ -53,13 +48,9 @@ void show_progress(void* context, const SearchProgress& progress) {
   line.shown = true;
 }
 
-std::string joined(const std::vector<std::string>& commands) {
-  std::string text;
-  for (const std::string& command : commands) text += (text.empty() ? "" : ", ") + shown(command);
-  return text.empty() ? "(at the start)" : text;
-}
+}  // namespace
 
-std::string verdict(const SolveResult& result, const SolveArguments& arguments) {
+std::string verdict(const SolveResult& result, bool dead_ends, bool full_score) {
   const std::string score =
       "score " + std::to_string(result.score) + " out of " + std::to_string(result.max_score);
   const std::string commands = counted(result.walkthrough.size(), "command", "commands");
@@ -75,11 +66,11 @@ std::string verdict(const SolveResult& result, const SolveArguments& arguments) 
                ", in " + commands;
       return "cannot be won: all " + states + " that can be reached were searched";
     case SearchEnd::state_limit:
-      if (arguments.dead_ends && !result.walkthrough.empty())
+      if (dead_ends && !result.walkthrough.empty())
         return "stopped at the limit of " + states + " (--max-states), " + deep +
                ", before every state was searched; " + "won in " + commands + ", " + score;
       return "stopped at the limit of " + states + " (--max-states), " + deep + ", without " +
-             (arguments.full_score ? "a win with the full score" : "a win");
+             (full_score ? "a win with the full score" : "a win");
     case SearchEnd::interrupted:
       return "interrupted after " + states + ", " + deep + ", " +
              (result.walkthrough.empty() ? "without a win" : "best win so far: " + score);
@@ -87,42 +78,22 @@ std::string verdict(const SolveResult& result, const SolveArguments& arguments) 
   return {};
 }
 
-void report_dead_ends(const SolveResult& result, const std::string& game, const World& world,
-                      const SolveArguments& arguments) {
-  if (!result.dead_ends_found) {
-    std::fprintf(stderr, "%s: dead ends not sought: the search did not cover every state\n",
-                 game.c_str());
-    return;
+void run_interruptible(const std::string& name, SearchLimits& limits,
+                       const std::function<void()>& search) {
+  interrupted.store(false);
+  limits.interrupted = &interrupted;
+  ProgressLine progress{&name};
+  if (::isatty(STDERR_FILENO) == 1) {
+    limits.progress = show_progress;
+    limits.progress_context = &progress;
   }
-  if (result.traps.empty()) {
-    std::fprintf(stderr, "%s: no dead ends: the game can be won from every state it reaches\n",
-                 game.c_str());
-    return;
-  }
-  std::fprintf(stderr, "%s: %llu of %s can no longer win, in %s\n", game.c_str(),
-               static_cast<unsigned long long>(result.lost_states),
-               counted(result.states, "state", "states").c_str(),
-               counted(result.traps.size(), "trap", "traps").c_str());
-  // Each trap with what it cost, at the line of what sealed it.
-  // The solver's own states when they are the trap lines' (without the
-  // score); with the score searched, the traps are explored again without.
-  const bool reused = result.space != nullptr && !score_searched(*result.space->game);
-  const std::vector<std::string> explained =
-      reused ? trap_lines(*result.space, arguments.game, arguments.threads)
-             : trap_lines(world, arguments.game, arguments.threads, arguments.max_states);
-  for (std::size_t n = 0; n < explained.size() && n < TRAPS_SHOWN; ++n)
-    std::fprintf(stderr, "%s\n", explained[n].c_str());
-  for (std::size_t n = 0; explained.empty() && n < result.traps.size() && n < TRAPS_SHOWN; ++n) {
-    const Trap& trap = result.traps[n];
-    const std::string after = trap.command.empty() ? "" : "after '" + shown(trap.command) + "'";
-    std::fprintf(
-        stderr, "%s: trap %zu: %s%s%s: %s lost; shortest way in: %s\n", game.c_str(), n + 1,
-        after.c_str(), after.empty() ? "" : " ", ("(" + shown_text(trap.change) + ")").c_str(),
-        counted(trap.lost_states, "state", "states").c_str(), joined(trap.commands).c_str());
-  }
-  if (result.traps.size() > TRAPS_SHOWN)
-    std::fprintf(stderr, "%s: ... and %s more\n", game.c_str(),
-                 counted(result.traps.size() - TRAPS_SHOWN, "trap", "traps").c_str());
+  struct sigaction action {
+  }, before{};
+  action.sa_handler = on_interrupt;
+  ::sigaction(SIGINT, &action, &before);
+  search();
+  ::sigaction(SIGINT, &before, nullptr);
+  if (progress.shown) std::fputs("\r\033[K", stderr);
 }
 
 int exit_code_of(const SolveResult& result) {
@@ -138,6 +109,8 @@ int exit_code_of(const SolveResult& result) {
   }
   return EXIT_INTERRUPTED;
 }
+
+namespace {
 
 // The walkthrough to its output: standard output, or a file replaced only
 // by a complete walkthrough, so a search that ends without one (or is
@@ -160,41 +133,59 @@ int solve_game_file(const SolveArguments& arguments) {
   add_game_input(arguments.game);
   if (const int refused = refuse_output_over_input(arguments.output, "-o"); refused != 0)
     return refused;
-  auto world = std::make_unique<World>();
-  if (const int error = load_for_tool(arguments.game, *world); error != 0) return error;
+  GameInput input;
+  if (const int error = load_for_tool(arguments.game, input); error != 0) return error;
+  const World& world = *input.checked.world;
   const std::string name = shown_name(arguments.game);
   SolveOptions options;
   options.full_score = arguments.full_score;
   options.dead_ends = arguments.dead_ends;
-  options.threads = arguments.threads;
-  options.max_states = arguments.max_states;
-  options.interrupted = &interrupted;
-  ProgressLine progress{&name};
-  if (::isatty(STDERR_FILENO) == 1) {
-    options.progress = show_progress;
-    options.progress_context = &progress;
-  }
-  struct sigaction action {
-  }, before{};
-  action.sa_handler = on_interrupt;
-  ::sigaction(SIGINT, &action, &before);
-  const SolveResult result = solve_game(*world, options);
-  ::sigaction(SIGINT, &before, nullptr);
-  if (progress.shown) std::fputs("\r\033[K", stderr);
+  options.limits = arguments.limits;
+  SolveResult result;
+  run_interruptible(name, options.limits, [&] { result = solve_game(world, options); });
 
   const int written = write_walkthrough(result, arguments);
-  if (options.dead_ends && result.end != SearchEnd::interrupted)
-    report_dead_ends(result, name, *world, arguments);
+  if (options.dead_ends && result.end != SearchEnd::interrupted) report_dead_ends(result, input);
   const double per_second =
       result.seconds > 0 ? static_cast<double>(result.transitions) / result.seconds : 0;
-  std::fprintf(
-      stderr, "%s: %s; %s, %s, %.2f s, %.0f transitions/s\n", name.c_str(),
-      verdict(result, arguments).c_str(), counted(result.states, "state", "states").c_str(),
-      counted(result.transitions, "transition", "transitions").c_str(), result.seconds, per_second);
+  char figures[96];
+  std::snprintf(figures, sizeof figures, "%.2f s, %.0f transitions/s", result.seconds, per_second);
+  write_line(stderr, name + ": " + verdict(result, arguments.dead_ends, arguments.full_score) +
+                         "; " + counted(result.states, "state", "states") + ", " +
+                         counted(result.transitions, "transition", "transitions") + ", " + figures);
   return written != 0 ? written : exit_code_of(result);
 }
 
 }  // namespace
+
+// The dead ends: how many states are lost, in how many traps, and each
+// trap with what it cost at the place of what sealed it.
+void report_dead_ends(const SolveResult& result, const GameInput& input) {
+  const std::string game = shown_name(input.path) + ": ";
+  if (!result.dead_ends_found) {
+    write_line(stderr, game + "dead ends not sought: the search did not cover every state");
+    return;
+  }
+  if (result.lost_states == 0) {
+    write_line(stderr, game + "no dead ends: the game can be won from every state it reaches");
+    return;
+  }
+  if (result.traps.empty()) {
+    write_line(stderr, game + "no win can be reached from the start: all " +
+                           counted(result.lost_states, "state") + " are lost");
+    return;
+  }
+  write_line(stderr, game + grouped_number(result.lost_states) + " of " +
+                         grouped_number(result.space->size()) + " states can no longer win, in " +
+                         counted(result.traps.size(), "trap"));
+  for (std::size_t n = 0; n < result.traps.size() && n < TRAPS_SHOWN; ++n) {
+    const Finding finding = trap_finding(*result.space->game, *result.space, result.traps[n]);
+    const PlacedFinding placed = placed_finding(input, finding);
+    write_line(stderr, message_line(placed.place, MessageKind::warning, placed.what));
+  }
+  if (result.traps.size() > TRAPS_SHOWN)
+    write_line(stderr, game + "... and " + counted(result.traps.size() - TRAPS_SHOWN, "more trap"));
+}
 
 void add_solve_command(CLI::App& app, int& exit_code) {
   auto* solve = app.add_subcommand(
@@ -209,10 +200,12 @@ void add_solve_command(CLI::App& app, int& exit_code) {
                   "the shortest walkthrough that wins with the maximum score");
   solve->add_flag("--dead-ends", arguments->dead_ends,
                   "search every state and report where the game can no longer be won");
-  solve->add_option("--threads", arguments->threads, "threads to search with (default: every core)")
+  solve
+      ->add_option("--threads", arguments->limits.threads,
+                   "threads to search with (default: every core)")
       ->check(CLI::Range(1u, 1024u));
   solve
-      ->add_option("--max-states", arguments->max_states,
+      ->add_option("--max-states", arguments->limits.max_states,
                    "states to store at most (default: what fits in about 1 GiB)")
       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{NO_STATE - 1}));
   solve->callback([arguments, &exit_code] { exit_code = solve_game_file(*arguments); });

@@ -30,7 +30,6 @@ namespace {
 
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_FILE_PROBLEM = 2;
-constexpr int EXIT_STATE_LIMIT = 3;
 constexpr std::string_view TEST_FILE_EXTENSION = ".tests";
 constexpr std::string_view TEST_FILE_INPUT = "the test file";
 
@@ -365,27 +364,10 @@ int test_files(const TestArguments& arguments) {
 
 // --- Generating --------------------------------------------------------------
 
-std::string generated_file(const World& game, const std::string& game_line,
-                           const GeneratedThreads& generated) {
-  std::string text =
-      "# Threads written by tamblewick test --generate from the solver's searches.\n"
-      "# Read them through once; from then on run tamblewick test after every change,\n"
-      "# and tamblewick test --bless --thread NAME when a change is meant.\n";
-  for (const std::string& note : generated.notes) text += "# " + note + "\n";
-  text += "game " + game_line + "\n";
-  for (const GeneratedThread& thread : generated.threads) {
-    text += "\n";
-    for (const std::string& line :
-         new_thread_lines(thread.name, thread.comments, play_thread(game, thread.keys)))
-      text += line + "\n";
-  }
-  return text;
-}
-
 int generate_file(const TestArguments& arguments) {
   if (arguments.paths.size() != 1 || is_test_file(arguments.paths[0])) {
-    say("tamblewick test: error: --generate takes one game: tamblewick test --generate GAME -o "
-        "FILE.tests");
+    report({}, MessageKind::error,
+           "--generate takes one game: tamblewick test --generate GAME -o FILE.tests");
     return EXIT_FILE_PROBLEM;
   }
   const std::string& game_path = arguments.paths[0];
@@ -406,33 +388,27 @@ int generate_file(const TestArguments& arguments) {
   }
   auto game = std::make_unique<World>();
   if (const int error = load_for_tool(game_path, *game); error != 0) return error;
-  SolveOptions search;
-  search.max_states = arguments.max_states;
-  const GeneratedThreads generated = generate_threads(*game, search);
+  SearchLimits limits;
+  limits.max_states = arguments.max_states;
+  const GeneratedThreads generated = generate_threads(*game, limits);
   if (generated.stopped_at_limit) {
     report_error(game_path, "no threads: the search stopped at the limit of " +
                                 std::to_string(generated.states) +
                                 " states before it found a win; nothing written");
     return EXIT_STATE_LIMIT;
   }
-  namespace fs = std::filesystem;
-  const fs::path folder = output.empty() ? fs::current_path() : fs::absolute(output).parent_path();
-  const std::string game_line = fs::absolute(game_path).lexically_relative(folder).string();
-  const std::string text = generated_file(*game, game_line, generated);
+  const std::string text = generated_file_text(*game, game_line_for(game_path, output), generated);
   if (const std::string why = refused_as_test_file(output, text); !why.empty()) {
     report_error(output.empty() ? "standard output" : output, "no threads written: " + why);
     return EXIT_FILE_PROBLEM;
   }
   if (output.empty()) {
     write_standard_output(text);
-    if (!finish_standard_output()) return EXIT_FILE_PROBLEM;
-  } else if (!write_file(output, text, "the threads")) {
-    return EXIT_FILE_PROBLEM;
-  } else {
-    std::fprintf(stderr, "%s: %zu thread%s for %s\n", shown_name(output).c_str(),
-                 generated.threads.size(), generated.threads.size() == 1 ? "" : "s",
-                 shown_name(game_path).c_str());
+    return finish_standard_output() ? 0 : EXIT_FILE_PROBLEM;
   }
+  if (!write_file(output, text, "the threads")) return EXIT_FILE_PROBLEM;
+  write_line(stderr, shown_name(output) + ": " + counted(generated.threads.size(), "thread") +
+                         " for " + shown_name(game_path));
   return 0;
 }
 

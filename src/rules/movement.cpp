@@ -10,14 +10,6 @@ int direction_of(const Text<40>& command) {
   return command.empty() ? 0 : direction_with_letter(command[0]);
 }
 
-// A gate that names no action can never be opened, so its exit is closed.
-bool exit_is_open(const World& world, const Room& room, int direction) {
-  const Number gate = room.exit_action[direction];
-  if (gate == 0) return true;
-  if (!World::Actions::names(gate)) return false;
-  return world.actions[gate].done == room.exit_state[direction];
-}
-
 void refuse_missing_exit(Console& console, const Room& room) {
   put_text(console, "You cannot move in that direction.  Only ");
   for (int direction = 1; direction <= DIRECTION_COUNT; ++direction) {
@@ -44,7 +36,7 @@ void move_player(Console& console, World& world) {
     refuse_missing_exit(console, room);
     return;
   }
-  if (!exit_is_open(world, room, direction)) {
+  if (!exit_is_open(room, direction, [&](Number gate) { return world.actions[gate].done; })) {
     print_line(console, "You cannot move there ... yet!");
     return;
   }

@@ -15,4 +15,15 @@ void move_player(Console& console, World& world);
 // other number.
 void direction_name(Console& console, Number direction);
 
+// Whether an exit lets the player through: it has no gate, or its gate
+// action's done flag (`done_of(action)`, 0 or 1) is the value the exit
+// asks for. A gate that names no action never opens.
+template <class DoneOf>
+bool exit_is_open(const Room& room, int direction, DoneOf done_of) {
+  const Number gate = room.exit_action[direction];
+  if (gate == 0) return true;
+  if (!World::Actions::names(gate)) return false;
+  return done_of(gate) == room.exit_state[direction];
+}
+
 }  // namespace tamblewick

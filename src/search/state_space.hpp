@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "search/search_limits.hpp"
 #include "world/world.hpp"
 
 namespace tamblewick {
@@ -129,21 +130,9 @@ bool can_be_typed(std::string_view command);
 
 // --- Exploring the states ----------------------------------------------------
 
-struct SearchProgress {
-  int depth = 0;  // commands from the start of the states being expanded
-  std::uint64_t states = 0;
-  std::uint64_t transitions = 0;
-  double seconds = 0;
-};
-
-struct ExploreOptions {
-  unsigned threads = 0;                            // 0: every core
-  std::uint64_t max_states = 0;                    // 0: default_state_limit
-  const std::atomic<bool>* interrupted = nullptr;  // set to stop early
-  // Called from the searching threads' coordinator every quarter second.
-  void (*progress)(void* context, const SearchProgress& progress) = nullptr;
-  void* progress_context = nullptr;
-};
+// The limits of an exploration: threads, state limit (0: default_state_limit),
+// interruption, progress.
+using ExploreOptions = SearchLimits;
 
 // The states a search stores unless told otherwise: as many as fit in
 // about 1 GiB, or in three quarters of the memory available
@@ -160,13 +149,6 @@ struct SearchOutOfMemory : std::bad_alloc {
 // The failure in words: "out of memory after 1234 states, 12 commands
 // deep, without a win".
 std::string words_of(const SearchOutOfMemory& failure);
-
-enum class ExploreEnd {
-  complete,     // every reachable state was found
-  found,        // the goal was reached (shortest_path)
-  state_limit,  // max_states was reached first
-  interrupted,
-};
 
 // The states reached, in breadth-first order (so by distance from the
 // start), each with the state and command it was first reached from.

@@ -86,6 +86,12 @@ const char* studio_chart(const char* source, const char* game_path, const char* 
   return answered(tamblewick::studio_chart(source, game_path, file_name, options));
 }
 
+const char* studio_prove(const char* source, const char* game_path, const char* file_name) {
+  tamblewick::StudioSolve options;
+  options.progress = studio_progress;
+  return answered(tamblewick::studio_prove(source, game_path, file_name, options));
+}
+
 // The screen as the page draws it: each cell's glyph, and its background
 // plus 8 when bright.
 const char* studio_play(const char* game_path, const int* keys, int count) {

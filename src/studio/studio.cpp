@@ -8,6 +8,7 @@
 
 #include "analysis/chart.hpp"
 #include "analysis/deep_check.hpp"
+#include "analysis/proof.hpp"
 #include "analysis/solve.hpp"
 #include "analysis/trap_cost.hpp"
 #include "checks/checker.hpp"
@@ -20,7 +21,7 @@
 #include "gamefile/files.hpp"
 #include "gamefile/loader.hpp"
 #include "gamefile/writer.hpp"
-#include "search/search_game.hpp"
+#include "search/exploration.hpp"
 #include "search/state_space.hpp"
 #include "source/source_compile.hpp"
 #include "source/source_decompile.hpp"
@@ -202,26 +203,6 @@ std::string studio_decompile(const std::string& game_path, std::string_view file
 
 namespace {
 
-// The source line of the record a command of the search names: the action
-// with that phrase, or the item taken or dropped; 0 for a direction.
-long command_line(const World& game, const CompiledSource& compiled, std::string_view command) {
-  for (int a = 1; a <= ACTION_COUNT; ++a) {
-    const Action& action = game.actions[a];
-    if (command == action.command.view() || command == action.alt_command.view() ||
-        command == action.undo_command.view())
-      return first_line(compiled, action_field(a, 1), action_field(a, ACTION_LINES));
-  }
-  for (std::string_view verb : {"get ", "drop "}) {
-    if (!command.starts_with(verb)) continue;
-    const std::string_view noun = command.substr(verb.size());
-    for (int i = 1; i <= ITEM_COUNT; ++i) {
-      if (!game.items[i].noun.empty() && noun == game.items[i].noun.view())
-        return first_line(compiled, item_field(i, 1), item_field(i, ITEM_LINES));
-    }
-  }
-  return 0;
-}
-
 std::vector<std::string> shown_commands(const std::vector<std::string>& commands) {
   std::vector<std::string> texts;
   for (const std::string& command : commands) texts.push_back(shown(command));
@@ -270,9 +251,9 @@ SolveOptions studio_search(const World& game, const StudioSolve& options) {
   SolveOptions search;
   search.full_score = options.full_score;
   search.dead_ends = options.dead_ends;
-  search.threads = 1;
-  search.max_states = default_max_states(game, search);
-  search.progress = report_progress;
+  search.limits.threads = 1;
+  search.limits.max_states = default_max_states(game, search);
+  search.limits.progress = report_progress;
   solve_options = &options;
   return search;
 }
@@ -309,45 +290,41 @@ GameInput source_input(const World& game, const CompiledSource& compiled) {
   return input;
 }
 
-// Each trap with what it cost, in the words of `solve --dead-ends`, at the
-// source line of the field its command's effect is written in; the space
-// is searched again, whole, as the command searches it for these lines.
-std::vector<std::string> costed_traps(const World& game, const CompiledSource& compiled,
-                                      const SolveOptions& search) {
-  ExploreOptions options;
-  options.threads = 1;
-  options.max_states = search.max_states;
-  const std::shared_ptr<const SearchGame> searched = compile_search_game(game, false);
-  const StateSpace space = explore(searched, options, true);
+// Each trap of the one model: its command, what it cost, its way in, the
+// states it loses and the source line of the field its command's effect is
+// written in; beside them, the same traps as findings at their places.
+struct TrapAnswers {
   std::vector<std::string> traps;
-  if (space.end != ExploreEnd::complete) return traps;
+  std::vector<std::string> findings;
+};
+
+TrapAnswers trap_answers(const World& game, const CompiledSource& compiled,
+                         const SolveResult& result) {
+  TrapAnswers answers;
+  if (result.space == nullptr) return answers;
+  const StateSpace& space = *result.space;
   const GameInput input = source_input(game, compiled);
-  for (const ExplainedTrap& trap : explain_traps(space, 1))
-    traps.push_back(finding_json(placed_finding(input, trap_finding(*searched, space, trap))));
-  return traps;
+  for (const Trap& trap : result.traps) {
+    const PlacedFinding finding = placed_finding(input, trap_finding(*space.game, space, trap));
+    const std::string cost =
+        cost_words(*space.game, decode(*space.game, space.state(trap.after)), trap.cost);
+    answers.traps.push_back(
+        JsonObject{}
+            .text("command", shown(command_text(*space.game, trap.command)))
+            .text("change", shown_text(cost.empty() ? "the game can no longer be won" : cost))
+            .field("commands", json_texts(shown_commands(trap.way_in)))
+            .number("lost_states", static_cast<double>(trap.lost_states))
+            .number("line", static_cast<double>(finding.place.line))
+            .done());
+    answers.findings.push_back(finding_json(finding));
+  }
+  return answers;
 }
 
-// The search's answer: the walkthrough and score, and each trap with the
-// source line of the record its command names (and, with what each cost,
-// `costed_traps`).
-std::string solve_answer(const World& game, const CompiledSource& compiled,
-                         const SolveOptions& search) {
-  const SolveResult result = solve_game(game, search);
-  std::vector<std::string> costed;
-  if (result.dead_ends_found && !result.traps.empty())
-    costed = costed_traps(game, compiled, search);
-  std::vector<std::string> traps;
-  for (const Trap& trap : result.traps) {
-    traps.push_back(
-        JsonObject{}
-            .text("command", shown(trap.command))
-            .text("change", shown_text(trap.change))
-            .field("commands", json_texts(shown_commands(trap.commands)))
-            .number("sealing_states", static_cast<double>(trap.sealing_states))
-            .number("lost_states", static_cast<double>(trap.lost_states))
-            .number("line", static_cast<double>(command_line(game, compiled, trap.command)))
-            .done());
-  }
+// A search's answer: the walkthrough and score, and each trap.
+std::string solve_json(const World& game, const CompiledSource& compiled,
+                       const SolveResult& result) {
+  const TrapAnswers traps = trap_answers(game, compiled, result);
   return JsonObject{}
       .text("end", end_word(result.end))
       .field("walkthrough", json_texts(shown_commands(result.walkthrough)))
@@ -359,9 +336,53 @@ std::string solve_answer(const World& game, const CompiledSource& compiled,
       .number("seconds", result.seconds)
       .flag("dead_ends_found", result.dead_ends_found)
       .number("lost_states", static_cast<double>(result.lost_states))
-      .field("traps", json_array(traps))
-      .field("costed_traps", json_array(costed))
+      .field("traps", json_array(traps.traps))
+      .field("costed_traps", json_array(traps.findings))
       .done();
+}
+
+std::string solve_answer(const World& game, const CompiledSource& compiled,
+                         const SolveOptions& search) {
+  return solve_json(game, compiled, solve_game(game, search));
+}
+
+// The new test file's text, as the studio writes one.
+std::string generated_tests_text(const World& game, const GeneratedThreads& generated) {
+  std::string text =
+      "# Threads generated in the studio from the solver's searches: read them\n"
+      "# through once, then run them after every change, and bless a thread when\n"
+      "# its change is meant.\n";
+  for (const std::string& note : generated.notes) text += "# " + note + "\n";
+  for (const GeneratedThread& thread : generated.threads) {
+    text += "\n";
+    for (const std::string& line :
+         new_thread_lines(thread.name, thread.comments, play_thread(game, thread.keys)))
+      text += line + "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> findings_json(const World& game, const CompiledSource& compiled,
+                                       const DeepCheck& deep) {
+  const GameInput input = source_input(game, compiled);
+  std::vector<std::string> findings;
+  for (const Finding& finding : deep.findings)
+    findings.push_back(finding_json(placed_finding(input, finding)));
+  return findings;
+}
+
+// Why a game that cannot be won cannot be: the findings about the action
+// whose doing wins it.
+std::vector<std::string> win_reasons_json(const World& game, const CompiledSource& compiled,
+                                          const DeepCheck& deep) {
+  const GameInput input = source_input(game, compiled);
+  std::vector<std::string> reasons;
+  for (const Finding& finding : deep.findings) {
+    if (finding.field >= action_field(ACTION_COUNT, 1) &&
+        finding.field <= action_field(ACTION_COUNT, ACTION_LINES))
+      reasons.push_back(finding_json(placed_finding(input, finding)));
+  }
+  return reasons;
 }
 
 // What stops a test file from being played, at its line (0: the file).
@@ -369,13 +390,6 @@ std::string tests_error(int line, const std::string& message) {
   return JsonObject{}
       .field("error", JsonObject{}.number("line", line).text("message", message).done())
       .done();
-}
-
-// Whether a finding is about the action whose doing wins the game: why a
-// game that cannot be won cannot be.
-bool about_winning_action(const Finding& finding) {
-  return finding.field >= action_field(ACTION_COUNT, 1) &&
-         finding.field <= action_field(ACTION_COUNT, ACTION_LINES);
 }
 
 }  // namespace
@@ -458,18 +472,8 @@ std::string studio_tests(std::string_view tests_text, const std::string& game_pa
 std::string studio_generate(std::string_view source, const std::string& game_path,
                             const StudioSolve& options) {
   return search_source_game(source, game_path, [&](const World& game, const CompiledSource&) {
-    const GeneratedThreads generated = generate_threads(game, studio_search(game, options));
-    std::string text =
-        "# Threads generated in the studio from the solver's searches: read them\n"
-        "# through once, then run them after every change, and bless a thread when\n"
-        "# its change is meant.\n";
-    for (const std::string& note : generated.notes) text += "# " + note + "\n";
-    for (const GeneratedThread& thread : generated.threads) {
-      text += "\n";
-      for (const std::string& line :
-           new_thread_lines(thread.name, thread.comments, play_thread(game, thread.keys)))
-        text += line + "\n";
-    }
+    const GeneratedThreads generated = generate_threads(game, studio_search(game, options).limits);
+    const std::string text = generated_tests_text(game, generated);
     return JsonObject{}
         .text("text", text)
         .number("threads", static_cast<double>(generated.threads.size()))
@@ -478,26 +482,19 @@ std::string studio_generate(std::string_view source, const std::string& game_pat
 }
 
 std::string studio_deep_check(std::string_view source, const std::string& game_path) {
-  return search_source_game(source, game_path,
-                            [](const World& game, const CompiledSource& compiled) {
-                              DeepCheckOptions options;
-                              options.threads = 1;
-                              const DeepCheck deep = deep_check(game, options);
-                              const GameInput input = source_input(game, compiled);
-                              std::vector<std::string> findings;
-                              std::vector<std::string> win_reasons;
-                              for (const Finding& finding : deep.findings) {
-                                findings.push_back(finding_json(placed_finding(input, finding)));
-                                if (about_winning_action(finding))
-                                  win_reasons.push_back(findings.back());
-                              }
-                              return JsonObject{}
-                                  .flag("complete", deep.end == DeepCheckEnd::complete)
-                                  .number("states", static_cast<double>(deep.states))
-                                  .field("messages", json_array(findings))
-                                  .field("win_reasons", json_array(win_reasons))
-                                  .done();
-                            });
+  return search_source_game(
+      source, game_path, [](const World& game, const CompiledSource& compiled) {
+        SearchLimits options;
+        options.threads = 1;
+        const DeepCheck deep = deep_check(game, options);
+        const auto findings = findings_json(game, compiled, deep);
+        return JsonObject{}
+            .flag("complete", deep.end == ExploreEnd::complete)
+            .number("states", static_cast<double>(deep.states))
+            .field("messages", json_array(findings))
+            .field("win_reasons", json_array(win_reasons_json(game, compiled, deep)))
+            .done();
+      });
 }
 
 std::string studio_chart(std::string_view source, const std::string& game_path,
@@ -516,6 +513,29 @@ std::string studio_chart(std::string_view source, const std::string& game_path,
                                   .field("places", places_json(compiled))
                                   .done();
                             });
+}
+
+std::string studio_prove(std::string_view source, const std::string& game_path,
+                         std::string_view file_name, const StudioSolve& options) {
+  return search_source_game(
+      source, game_path, [&](const World& game, const CompiledSource& compiled) {
+        const Proof proof = prove_game(game, studio_search(game, options).limits);
+        const bool complete = proof_complete(proof);
+        const GeneratedThreads generated =
+            complete ? generate_threads(game, proof.shortest, proof.full) : GeneratedThreads{};
+        return JsonObject{}
+            .flag("complete", complete)
+            .field("shortest", solve_json(game, compiled, proof.shortest))
+            .field("full_score", solve_json(game, compiled, proof.full))
+            .field("messages", json_array(findings_json(game, compiled, proof.deep)))
+            .field("win_reasons", json_array(win_reasons_json(game, compiled, proof.deep)))
+            .flag("winnable", proof.chart.winnable)
+            .text("dot", proof.chart.winnable ? chart_dot(game, proof.chart, file_name) : "")
+            .field("places", places_json(compiled))
+            .text("tests", generated_tests_text(game, generated))
+            .number("threads", static_cast<double>(generated.threads.size()))
+            .done();
+      });
 }
 
 namespace {

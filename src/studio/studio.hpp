@@ -72,6 +72,14 @@ std::string studio_deep_check(std::string_view source, const std::string& game_p
 std::string studio_chart(std::string_view source, const std::string& game_path,
                          std::string_view file_name, const StudioSolve& options);
 
+// The studio's Prove: one search of every state and every answer of it,
+// as `tamblewick prove` gives them: the shortest and the full-score
+// searches' answers (as studio_solve's, with the traps), the deep check's
+// findings at their places in the source, the chart's DOT (titled
+// `file_name`) with the records' places, and a new test file's text.
+std::string studio_prove(std::string_view source, const std::string& game_path,
+                         std::string_view file_name, const StudioSolve& options);
+
 // Keys as the page sends them: a character's code point or one of these.
 inline constexpr int STUDIO_ENTER = -1;
 inline constexpr int STUDIO_BACKSPACE = -2;

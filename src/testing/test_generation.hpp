@@ -28,7 +28,22 @@ struct GeneratedThreads {
   std::uint64_t states = 0;  // those it had stored then
 };
 
-GeneratedThreads generate_threads(const World& game, const SolveOptions& search);
+// The threads from what the searches found: `shortest` a search for dead
+// ends (so its space explored whole, its traps), `full` one for the full
+// score.
+GeneratedThreads generate_threads(const World& game, const SolveResult& shortest,
+                                  const SolveResult& full);
+// The same, searching the game within the limits.
+GeneratedThreads generate_threads(const World& game, const SearchLimits& limits);
+
+// The generated threads as a new test file's text: a head that says how
+// they were made (and the notes), the `game` line, and each thread played
+// to its expected transcript.
+std::string generated_file_text(const World& game, const std::string& game_line,
+                                const GeneratedThreads& generated);
+// The `game` line of a test file written to `output` (standard output
+// when empty: the current folder) for the game at `game_path`.
+std::string game_line_for(const std::string& game_path, const std::string& output);
 
 // A walkthrough's commands as key lines: a quit question is answered "n".
 std::vector<std::string> key_lines_of(const std::vector<std::string>& walkthrough);

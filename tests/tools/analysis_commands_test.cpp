@@ -1,7 +1,11 @@
 // The analyses on the command line: solve --dead-ends, check --deep and chart.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+
 #include "gamefile/writer.hpp"
+#include "source/source_decompile.hpp"
 #include "support/sanitizers.hpp"
 #include "support/shell.hpp"
 #include "tools/analysis_fixtures.hpp"
@@ -94,11 +98,70 @@ TEST(AnalysisCommands, ASearchStoppedAtTheStateLimitSaysSoAndExits3) {
   };
   for (const Case& c :
        {Case{{"check", "--deep", "--max-states", "2", "LEVER.QAV"}, "stopped at the limit"},
-        Case{{"chart", "--max-states", "2", "LEVER.QAV"}, "stopped at the limit"}}) {
+        Case{{"chart", "--max-states", "2", "LEVER.QAV"}, "stopped at the limit"},
+        Case{{"prove", "--max-states", "2", "LEVER.QAV", "-o", "proof"},
+             "no deep check, chart or test threads"}}) {
     const auto result = run_program(c.arguments, "", dir.path);
     EXPECT_EQ(result.exit_code, 3) << c.arguments[0];
     EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
   }
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "proof"));  // nothing half known is written
+}
+
+std::size_t lines_with(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+TEST(AnalysisCommands, SolveDeadEndsCountsTheTrapsItPrints) {
+  testing::TempDir dir;
+  written(dir, "URN.QAV", *fixtures::two_traps_equally_near());
+  const auto result =
+      run_program({"solve", "--dead-ends", "URN.QAV", "-o", "/dev/null"}, "", dir.path);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.err.find("URN.QAV: 4 of 6 states can no longer win, in 2 traps\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(lines_with(result.err, ": trap: after '"), 2u) << result.err;
+  // The one that loses most first.
+  EXPECT_LT(result.err.find("after 'smash vase'"), result.err.find("after 'smash urn'"));
+}
+
+TEST(AnalysisCommands, EveryToolPlacesAFindingOnASourceAtItsLineAndColumn) {
+  testing::TempDir dir;
+  dir.write("lever.toml", decompile_game(*fixtures::lever_closes_the_crypt(), "lever.toml"));
+  const std::regex placed(R"(lever\.toml:\d+:\d+: warning: action "pull_lever", command: trap: )");
+  const auto solved =
+      run_program({"solve", "--dead-ends", "lever.toml", "-o", "/dev/null"}, "", dir.path);
+  EXPECT_TRUE(std::regex_search(solved.err, placed)) << solved.err;
+  const auto checked = run_program({"check", "--deep", "lever.toml"}, "", dir.path);
+  EXPECT_TRUE(std::regex_search(checked.out, placed)) << checked.out;
+  const auto proved = run_program({"prove", "lever.toml"}, "", dir.path);
+  EXPECT_TRUE(std::regex_search(proved.out, placed)) << proved.out;
+  EXPECT_TRUE(std::regex_search(proved.err, placed)) << proved.err;
+}
+
+TEST(AnalysisCommands, ProveWritesEveryAnswerOfOneSearchIntoItsFolder) {
+  testing::TempDir dir;
+  written(dir, "LEVER.QAV", *fixtures::lever_closes_the_crypt());
+  const auto result = run_program({"prove", "LEVER.QAV", "-o", "proof"}, "", dir.path);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find(LEVER_TRAP), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("LEVER.QAV: 1 of 9 states can no longer win, in 1 trap\n"),
+            std::string::npos)
+      << result.err;
+  for (const char* name : {"LEVER.walkthrough", "LEVER-chart.dot", "LEVER.tests"})
+    EXPECT_TRUE(std::filesystem::exists(dir.path / "proof" / name)) << name;
+  // The threads it wrote pass, the trap's among them.
+  const auto tests = run_program({"test", "proof/LEVER.tests"}, "", dir.path);
+  EXPECT_EQ(tests.exit_code, 0) << tests.out << tests.err;
+  EXPECT_NE(tests.out.find("0 failed"), std::string::npos) << tests.out;
+  // Its walkthrough is solve's.
+  const auto solved = run_program({"solve", "LEVER.QAV"}, "", dir.path);
+  std::ifstream walkthrough(dir.path / "proof" / "LEVER.walkthrough", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(walkthrough), {}), solved.out);
 }
 
 TEST(AnalysisCommands, ChartOfAGameThatCannotBeWonSaysSo) {

@@ -124,6 +124,64 @@ inline std::unique_ptr<World> branches_that_join() {
   return world;
 }
 
+// Picking thyme puts it into the player's hands (it lies nowhere before);
+// nothing else needs it, and the game is won by leaving.
+inline std::unique_ptr<World> thyme_picked_into_the_hands() {
+  auto world = blank_game();
+  name_rooms(*world, {"Garden"});
+  item(*world, 1, "thyme", 0);
+  put_item(action(*world, 1, "pick thyme", 1), 1, 1, CARRIED);
+  action(*world, 40, "leave", 1);
+  return world;
+}
+
+// Two traps one command from the start: smashing the urn (tried first)
+// drops the player into the Pit, one lost state; smashing the vase leaves
+// the Hall and the Yard to wander, and the urn to smash. Leaving wins
+// while both stand.
+inline std::unique_ptr<World> two_traps_equally_near() {
+  auto world = blank_game();
+  name_rooms(*world, {"Hall", "Yard", "Pit"});
+  two_way(*world, 1, EAST, 2);
+  action(*world, 1, "smash urn", 1).destination = 3;
+  action(*world, 2, "smash vase", 1);
+  Action& leave = action(*world, 40, "leave", 1);
+  need_done(leave, 1, 1, 0);
+  need_done(leave, 2, 2, 0);
+  return world;
+}
+
+// Rooms 19 and 20 lead into each other, but no way leads there from the
+// Hall, where the game is won by leaving.
+inline std::unique_ptr<World> rooms_19_and_20_cut_off() {
+  auto world = blank_game();
+  name_rooms(*world, {"Hall"});
+  world->rooms[19].name = "Tower";
+  world->rooms[20].name = "Belfry";
+  two_way(*world, 19, EAST, 20);
+  action(*world, 40, "leave", 1);
+  return world;
+}
+
+// The full score (10) is out of reach (shining needs itself done first);
+// singing or dancing, not both, scores 1 before leaving: two equally short
+// best wins, singing's commands first.
+inline std::unique_ptr<World> full_score_out_of_reach() {
+  auto world = blank_game();
+  name_rooms(*world, {"Stage"});
+  Action& sing = action(*world, 1, "sing", 1);
+  sing.points = 1;
+  need_done(sing, 1, 2, 0);
+  Action& dance = action(*world, 2, "dance", 1);
+  dance.points = 1;
+  need_done(dance, 1, 1, 0);
+  Action& shine = action(*world, 3, "shine", 1);
+  shine.points = 8;
+  need_done(shine, 1, 3, 1);
+  action(*world, 40, "leave", 1);
+  return world;
+}
+
 // Twenty rooms in a ring and ten things to carry round it and juggle, and
 // no way to win: far more states than a test searches.
 inline std::unique_ptr<World> vast_game() {

@@ -92,7 +92,7 @@ std::unique_ptr<World> gold_game() {
 
 SolveOptions with_threads(unsigned threads) {
   SolveOptions options;
-  options.threads = threads;
+  options.limits.threads = threads;
   return options;
 }
 
@@ -139,7 +139,7 @@ TEST(SolveEnds, AGameThatCannotBeWonIsSearchedWhole) {
 
 TEST(SolveEnds, StopsAtTheStateLimit) {
   SolveOptions options;
-  options.max_states = 2;
+  options.limits.max_states = 2;
   const SolveResult result = solve_game(*gated_chain(), options);
   EXPECT_EQ(result.end, SearchEnd::state_limit);
   EXPECT_EQ(result.states, 2u);
@@ -157,15 +157,15 @@ TEST(SolveEnds, AnInterruptedSearchStopsWhereItIsAtTheDepthOfItsDeepestState) {
     SCOPED_TRACE(dead_ends ? "--dead-ends" : "a walkthrough");
     StopPast1000 stop;
     SolveOptions options;
-    options.threads = 2;
+    options.limits.threads = 2;
     options.dead_ends = dead_ends;
-    options.interrupted = &stop.interrupted;
-    options.progress = [](void* context, const SearchProgress& progress) {
+    options.limits.interrupted = &stop.interrupted;
+    options.limits.progress = [](void* context, const SearchProgress& progress) {
       auto& asked = *static_cast<StopPast1000*>(context);
       asked.reports.push_back(progress);
       if (progress.states > 1000) asked.interrupted.store(true);
     };
-    options.progress_context = &stop;
+    options.limits.progress_context = &stop;
     const SolveResult result = solve_game(*testing::fixtures::vast_game(), options);
     EXPECT_EQ(result.end, SearchEnd::interrupted);
     ASSERT_FALSE(stop.reports.empty());
@@ -189,7 +189,7 @@ TEST(SolveEnds, ASearchStoppedAtTheLimitIsAsDeepAsItsDeepestState) {
   for (std::uint64_t limit : {1500u, 5000u}) {
     SolveOptions options;
     options.dead_ends = true;
-    options.max_states = limit;
+    options.limits.max_states = limit;
     const SolveResult result = solve_game(*testing::fixtures::vast_game(), options);
     ASSERT_EQ(result.end, SearchEnd::state_limit);
     ASSERT_NE(result.space, nullptr);
@@ -200,12 +200,12 @@ TEST(SolveEnds, ASearchStoppedAtTheLimitIsAsDeepAsItsDeepestState) {
 
 TEST(SolveEnds, MemoryGrowsWithTheStatesStoredAndNoFurther) {
   SolveOptions options;
-  options.max_states = BUILT_WITH_ADDRESS_SANITIZER ? 100000 : 1000000;
-  options.threads = 4;
+  options.limits.max_states = BUILT_WITH_ADDRESS_SANITIZER ? 100000 : 1000000;
+  options.limits.threads = 4;
   testing::restart_peak_rss();
   const long before = testing::resident_kb();
   const SolveResult result = solve_game(*testing::fixtures::vast_game(), options);
-  ASSERT_EQ(result.states, options.max_states);
+  ASSERT_EQ(result.states, options.limits.max_states);
   // About 27 bytes a state, and the new states of one batch: 1 M states
   // once took 160 MB. AddressSanitizer keeps freed memory in quarantine,
   // so there only the search itself is checked.
@@ -218,10 +218,10 @@ TEST(SolveEnds, TheSummaryIsTheSameForAnyNumberOfThreads) {
   for (bool dead_ends : {false, true}) {
     SolveOptions options;
     options.dead_ends = dead_ends;
-    options.max_states = 10000;
-    options.threads = 1;
+    options.limits.max_states = 10000;
+    options.limits.threads = 1;
     const SolveResult one = solve_game(*testing::fixtures::vast_game(), options);
-    options.threads = 5;
+    options.limits.threads = 5;
     const SolveResult five = solve_game(*testing::fixtures::vast_game(), options);
     EXPECT_EQ(one.states, five.states);
     EXPECT_EQ(one.transitions, five.transitions);
@@ -277,20 +277,40 @@ TEST(SolveDeadEnds, NamesTheCommandThatSealsTheGame) {
   EXPECT_EQ(result.lost_states, 2u);
   ASSERT_EQ(result.traps.size(), 1u);
   const Trap& trap = result.traps[0];
-  EXPECT_EQ(trap.command, "press button");
-  EXPECT_EQ(trap.commands, Commands{"press button"});
-  EXPECT_EQ(trap.change, "action 1 (press button) done");
-  EXPECT_EQ(trap.sealing_states, 1u);
+  EXPECT_EQ(command_text(*result.space->game, trap.command), "press button");
+  EXPECT_EQ(trap.way_in, Commands{"press button"});
   EXPECT_EQ(trap.lost_states, 2u);
 }
 
-TEST(SolveDeadEnds, AGameLostFromTheStartIsOneTrap) {
+TEST(SolveDeadEnds, AGameLostFromTheStartHasNoTrapButEveryStateLost) {
   SolveOptions options;
   options.dead_ends = true;
   const SolveResult result = solve_game(*never_won(), options);
-  ASSERT_EQ(result.traps.size(), 1u);
-  EXPECT_EQ(result.traps[0].change, "the game cannot be won from the start");
-  EXPECT_EQ(result.traps[0].lost_states, 2u);
+  ASSERT_TRUE(result.dead_ends_found);
+  EXPECT_TRUE(result.traps.empty());
+  EXPECT_EQ(result.lost_states, 2u);
+}
+
+TEST(SolveDeadEnds, OfEquallyNearTrapsTheOneThatLosesMostComesFirst) {
+  SolveOptions options;
+  options.dead_ends = true;
+  const SolveResult result = solve_game(*testing::fixtures::two_traps_equally_near(), options);
+  ASSERT_EQ(result.traps.size(), 2u);
+  EXPECT_EQ(result.traps[0].way_in, Commands{"smash vase"});
+  EXPECT_EQ(result.traps[0].lost_states, 3u);  // in the Hall, the Yard, or the Pit after the urn
+  EXPECT_EQ(result.traps[1].way_in, Commands{"smash urn"});
+  EXPECT_EQ(result.traps[1].lost_states, 1u);
+  EXPECT_EQ(result.lost_states, 4u);
+}
+
+TEST(SolveFullScore, OutOfReachItTakesTheEquallyShortBestWinWhoseCommandsComeFirst) {
+  SolveOptions options;
+  options.full_score = true;
+  const SolveResult result = solve_game(*testing::fixtures::full_score_out_of_reach(), options);
+  EXPECT_EQ(result.end, SearchEnd::unwinnable);
+  EXPECT_EQ(result.walkthrough, (Commands{"sing", "leave"}));
+  EXPECT_EQ(result.score, 1);
+  EXPECT_EQ(result.max_score, 10);
 }
 
 TEST(SolveDeadEnds, AWinnableGameWithoutTrapsHasNone) {

@@ -312,7 +312,7 @@ TEST(UnifiedDiff, ChangesAtMostTwiceTheContextApartShareAHunk) {
 
 TEST(GenerateThreads, WinsTrapsAndCoversEveryActionThatCanBeDone) {
   const auto game = lamp_game();
-  SolveOptions options;
+  SearchLimits options;
   options.threads = 2;
   const GeneratedThreads generated = generate_threads(*game, options);
   Lines names;

@@ -23,7 +23,7 @@ std::vector<std::string> trap_findings(const World& game) {
   const auto search = compile_search_game(game, false);
   const StateSpace space = explore(search, ExploreOptions{}, true);
   std::vector<std::string> lines;
-  for (const ExplainedTrap& trap : explain_traps(space, 2)) {
+  for (const Trap& trap : find_traps(space, 2)) {
     const Finding finding = trap_finding(*search, space, trap);
     lines.push_back(std::to_string(finding.line) + ": " + finding.what);
   }

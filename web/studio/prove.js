@@ -1,16 +1,16 @@
-// The prove tab: the solver in a Web Worker, one search after another (the
-// shortest win, the traps, the full score, the deep check), each shown as
-// it ends, with a progress line and Stop, which ends the Worker. A game
-// that cannot be won is searched by the deep check next, whose findings
-// about the winning action say why. The answers are handed to
-// `onAnswers` as they come, and `restore` shows answers kept.
+// The prove tab: one proof of every state in a Web Worker (the shortest
+// win, the traps, the full score, the deep check, and with them the chart
+// and generated threads), with a progress line and Stop, which ends the
+// Worker. A game that cannot be won is told why: the deep check's findings
+// about the winning action. The answers are handed to `onAnswers`, and
+// `restore` shows answers kept.
 import { makeSearcher, progressText } from "./searcher.js";
 import { counted, plural } from "./words.js";
 
 const STAGES = [
-  { name: "shortest", title: "Shortest win", fullScore: false, deadEnds: false },
-  { name: "traps", title: "Traps", fullScore: false, deadEnds: true },
-  { name: "full", title: "Full score", fullScore: true, deadEnds: false },
+  { name: "shortest", title: "Shortest win" },
+  { name: "traps", title: "Traps", deadEnds: true },
+  { name: "full", title: "Full score", fullScore: true },
   { name: "deep", title: "Deep check", kind: "deep" },
 ];
 
@@ -44,6 +44,28 @@ function trapLines(answer) {
     what: `"${trap.command}": ${trap.change}; ${trap.lost_states} states lost`,
     way: trap.commands.join(", ") || "(at the start)",
   }));
+}
+
+// The proof's answers as the stages show them: after a shortest search
+// that finds no win, only the deep check, which says why.
+export function proofStages(proof) {
+  if (proof.error) return [{ stage: "shortest", answer: proof }];
+  const milliseconds = proof.milliseconds;
+  const deep = {
+    complete: proof.complete,
+    states: proof.shortest.states,
+    messages: proof.messages,
+    win_reasons: proof.win_reasons,
+    milliseconds,
+  };
+  const shortest = { ...proof.shortest, milliseconds };
+  if (shortest.end !== "won") return [{ stage: "shortest", answer: shortest }, { stage: "deep", answer: deep }];
+  return [
+    { stage: "shortest", answer: shortest },
+    { stage: "traps", answer: shortest },
+    { stage: "full", answer: { ...proof.full_score, milliseconds } },
+    { stage: "deep", answer: deep },
+  ];
 }
 
 export function makeProver({ output, progress: progressLine, solveButton, stopButton, onStep, onLine, onFindings, onAnswers }) {
@@ -158,14 +180,6 @@ export function makeProver({ output, progress: progressLine, solveButton, stopBu
     else showWin(part, answer, stage);
   }
 
-  // The stages after `stage` once it has answered: none after an error, and
-  // only the deep check after a shortest search that found no win.
-  function goesOn(stage, answer) {
-    if (answer.error) return "stop";
-    if (stage.name !== "shortest" || answer.end === "won") return "next";
-    return answer.end === "unwinnable" ? "deep" : "stop";
-  }
-
   function finish(text) {
     progressLine.textContent = text;
     stopButton.disabled = true;
@@ -175,39 +189,23 @@ export function makeProver({ output, progress: progressLine, solveButton, stopBu
   let current = 0; // the run under way; a restore or a new run ends the old
 
   return {
-    async solve(source) {
+    // One proof of every state (the engine's studio_prove), shown stage by
+    // stage: the answer of the proof, or null when stopped or overtaken.
+    async solve(source, fileName) {
       const run = ++current;
       output.replaceChildren();
       solveButton.disabled = true;
       stopButton.disabled = false;
-      const answers = [];
-      for (let index = 0; index < STAGES.length; index += 1) {
-        const stage = STAGES[index];
-        // The time so far, for a search that tells no progress of its own.
-        const started = performance.now();
-        let told = false;
-        const clock = setInterval(() => {
-          if (!told && run === current)
-            progressLine.textContent = `${stage.title}: searching… ${((performance.now() - started) / 1000).toFixed(0)} s`;
-        }, 1000);
-        progressLine.textContent = `${stage.title}: searching…`;
-        const answer = await searcher.search(
-          { kind: stage.kind ?? "solve", source, fullScore: stage.fullScore, deadEnds: stage.deadEnds },
-          (progress) => {
-            told = true;
-            if (run === current) progressLine.textContent = progressText(stage.title, progress);
-          },
-        );
-        clearInterval(clock);
-        if (answer === null || run !== current) return;
-        answers.push({ stage: stage.name, answer });
-        showStage(stage, answer);
-        onAnswers(source, answers);
-        const next = goesOn(stage, answer);
-        if (next === "stop") break;
-        if (next === "deep") index = STAGES.length - 2;
-      }
+      progressLine.textContent = "Proving: searching every state…";
+      const proof = await searcher.search({ kind: "prove", source, fileName }, (progress) => {
+        if (run === current) progressLine.textContent = progressText("Proving", progress);
+      });
+      if (proof === null || run !== current) return null;
+      const answers = proofStages(proof);
+      for (const { stage, answer } of answers) showStage(STAGES.find((candidate) => candidate.name === stage), answer);
+      onAnswers(source, answers, proof);
       finish("Done.");
+      return proof;
     },
     // Shows answers kept from an earlier run on this source (or none).
     restore(answers) {

@@ -3,7 +3,7 @@
 // ending this Worker. Each message is one search:
 //   { id, kind: "solve", source, fullScore, deadEnds }
 //   { id, kind: "generate" | "deep", source }
-//   { id, kind: "chart", source, fileName }
+//   { id, kind: "chart" | "prove", source, fileName }
 //   { id, kind: "tests", game (the game file's bytes), text, bless, only }
 // answered by { id, progress } ... then { id, answer }.
 importScripts("tamblewick-studio-search.js");
@@ -23,6 +23,7 @@ onmessage = async (event) => {
     generate: () => engine._studio_generate(texts[0], texts[1]),
     deep: () => engine._studio_deep_check(texts[0], texts[1]),
     chart: () => engine._studio_chart(texts[0], texts[1], texts[2]),
+    prove: () => engine._studio_prove(texts[0], texts[1], texts[2]),
     tests: () => engine._studio_tests(texts[0], texts[1], bless ? 1 : 0, only ?? -1),
   };
   let answer;

@@ -10,7 +10,7 @@ import { compileOffThePage, loadEngine } from "./engine.js";
 import { makePlayPane } from "./play.js";
 import { makeMap } from "./map.js";
 import { makeSearcher, progressText } from "./searcher.js";
-import { makeProver } from "./prove.js";
+import { makeProver, proofStages } from "./prove.js";
 import { makeTestsPane } from "./tests.js";
 import { releasePage } from "./release.js";
 import { counted } from "./words.js";
@@ -397,8 +397,18 @@ const prover = makeProver({
     studio.findings.deep = messages;
     showProblems();
   },
-  onAnswers: (source, answers) => keepAnswer(textHash(source), "prove", answers),
+  onAnswers: (source, answers, proof) => keepProof(source, proof),
 });
+
+// What one proof of a source found, kept for each tab that shows a part of it.
+function keepProof(source, proof) {
+  const hash = textHash(source);
+  keepAnswer(hash, "prove", proofStages(proof));
+  if (proof.error || !proof.complete) return;
+  const { complete, winnable, dot, places } = proof;
+  keepAnswer(hash, "chart", { complete, winnable, dot, places });
+  keepAnswer(hash, "generate", { text: proof.tests, threads: proof.threads });
+}
 showSourceList();
 
 function showChart(answer) {
@@ -414,17 +424,19 @@ byId("draw-chart").addEventListener("click", async () => {
   if (!studio.compiled?.game) return say("The source has errors: fix them, then draw the chart.", true);
   const state = byId("chart-state");
   const source = studio.source;
+  const kept = keptAnswers(textHash(source)).chart;
+  if (kept) return showChart(kept);
   byId("draw-chart").disabled = true;
   byId("stop-chart").disabled = false;
   state.textContent = "Searching every state…";
-  const answer = await chartSearch.search({ kind: "chart", source, fileName: gameFileName() }, (progress) => {
+  const proof = await chartSearch.search({ kind: "prove", source, fileName: gameFileName() }, (progress) => {
     state.textContent = progressText("Chart", progress);
   });
   byId("draw-chart").disabled = false;
   byId("stop-chart").disabled = true;
-  if (answer === null) return;
-  if (!answer.error && answer.complete) keepAnswer(textHash(source), "chart", answer);
-  if (source === studio.source) showChart(answer);
+  if (proof === null) return;
+  keepProof(source, proof);
+  if (source === studio.source) showChart(proof);
 });
 byId("stop-chart").addEventListener("click", () => {
   chartSearch.stop();
@@ -436,7 +448,7 @@ byId("stop-chart").addEventListener("click", () => {
 byId("solve").addEventListener("click", () => {
   compileNow();
   if (!studio.compiled?.game) return say("The source has errors: fix them, then solve.", true);
-  prover.solve(studio.source);
+  prover.solve(studio.source, gameFileName());
 });
 byId("stop").addEventListener("click", () => prover.stop());
 byId("run-tests").addEventListener("click", () => {
@@ -624,6 +636,10 @@ function startEngine(engine, first) {
       stop: byId("stop-generate"),
     },
     getSource: () => studio.source,
+    getFileName: gameFileName,
+    // A proof's threads, kept for this source text, or none.
+    keptThreads: () => keptAnswers(textHash(studio.source)).generate ?? null,
+    onProof: keepProof,
     onChange: (text) =>
       store("tests." + studio.current.id, text) ||
       say("This browser keeps no copy of the threads (too long for its storage): Download .tests to keep them."),

@@ -23,7 +23,19 @@ function errorText(error) {
 
 const THREADS_SHOWN = 100;
 
-export function makeTestsPane({ getGame, textArea, results, state, buttons, getSource, onChange, showText }) {
+export function makeTestsPane({
+  getGame,
+  textArea,
+  results,
+  state,
+  buttons,
+  getSource,
+  getFileName,
+  keptThreads,
+  onProof,
+  onChange,
+  showText,
+}) {
   const searcher = makeSearcher();
   let busy = false;
 
@@ -136,18 +148,23 @@ export function makeTestsPane({ getGame, textArea, results, state, buttons, getS
       setText(answer.text);
       await this.run(`Blessed ${counted(answer.blessed, "thread")}. `);
     },
+    // The threads of a proof of the source (kept, or made now).
     async generate() {
-      if (busy) searcher.stop();
-      setBusy(true);
-      state.textContent = "Generating: searching…";
-      const answer = await searcher.search({ kind: "generate", source: getSource() }, (progress) => {
-        state.textContent = progressText("Generating", progress);
-      });
-      if (answer === null) return;
-      setBusy(false);
-      if (answer.error) {
-        state.textContent = answer.error;
-        return;
+      let answer = keptThreads();
+      if (!answer) {
+        if (busy) searcher.stop();
+        setBusy(true);
+        state.textContent = "Generating: searching…";
+        const source = getSource();
+        const proof = await searcher.search({ kind: "prove", source, fileName: getFileName() }, (progress) => {
+          state.textContent = progressText("Generating", progress);
+        });
+        if (proof === null) return;
+        setBusy(false);
+        onProof(source, proof);
+        if (proof.error) return (state.textContent = proof.error);
+        if (!proof.complete) return (state.textContent = "The search stopped at its state limit: no threads were generated.");
+        answer = { text: proof.tests, threads: proof.threads };
       }
       setText(answer.text);
       await this.run(`Generated ${counted(answer.threads, "thread")}. `);
