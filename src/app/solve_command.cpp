@@ -160,7 +160,7 @@ int solve_game_file(const SolveArguments& arguments) {
 
 // The dead ends: how many states are lost, in how many traps, and each
 // trap with what it cost at the place of what sealed it.
-void report_dead_ends(const SolveResult& result, const GameInput& input) {
+void report_dead_ends(const SolveResult& result, const GameInput& input, bool trap_lines) {
   const std::string game = shown_name(input.path) + ": ";
   if (!result.dead_ends_found) {
     write_line(stderr, game + "dead ends not sought: the search did not cover every state");
@@ -178,6 +178,7 @@ void report_dead_ends(const SolveResult& result, const GameInput& input) {
   write_line(stderr, game + grouped_number(result.lost_states) + " of " +
                          grouped_number(result.space->size()) + " states can no longer win, in " +
                          counted(result.traps.size(), "trap"));
+  if (!trap_lines) return;
   for (std::size_t n = 0; n < result.traps.size() && n < TRAPS_SHOWN; ++n) {
     const Finding finding = trap_finding(*result.space->game, *result.space, result.traps[n]);
     const PlacedFinding placed = placed_finding(input, finding);
