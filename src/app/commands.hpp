@@ -103,6 +103,10 @@ void add_new_command(CLI::App& app, int& exit_code);
 // that the game did not understand, grouped and counted.
 void add_misses_command(CLI::App& app, int& exit_code);
 
+// `lsp`: the language server for game sources, over standard input and
+// output.
+void add_lsp_command(CLI::App& app, int& exit_code);
+
 // A count and its noun, singular for one: "1 error", "2 errors".
 inline std::string counted(unsigned long long count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
