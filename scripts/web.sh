@@ -2,7 +2,8 @@
 # Builds the browser page into build-web/ (index.html, the script, the
 # WebAssembly module, the stylesheet and the built-in games).
 #   web.sh            build
-#   web.sh --serve    build, then serve build-web/ on 127.0.0.1 and print the address
+#   web.sh --serve    build, then serve build-web/ on 127.0.0.1 and print the address:
+#                     compressed, and cross-origin isolated (scripts/serve.py)
 #   web.sh --single-file
 #                     build, then also write build-web/tamblewick.html: the page as
 #                     one file (script, engine, font and games inlined) that plays
@@ -35,6 +36,5 @@ fi
 
 if [ "${1:-}" = "--serve" ]; then
   port="${PORT:-8000}"
-  echo "web.sh: serving $page at http://127.0.0.1:$port/ (Ctrl-C stops)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$page"
+  exec python3 "$root/scripts/serve.py" "$page" "$port"
 fi

@@ -9,9 +9,10 @@ function scriptText(text) {
 
 // page: { indexHtml, style, script (texts), fontBase64, wasmBase64 }
 // games: [{ file: "DEMO.QAV", title: "Gull Rock Light", data: base64 }]
-export function singleFileHtml(page, games) {
+// options.start: the file of the game the page starts with, if any.
+export function singleFileHtml(page, games, options = {}) {
   const style = page.style.replace('url("cp437.woff2")', `url("data:font/woff2;base64,${page.fontBase64}")`);
-  const inline = { wasm: page.wasmBase64, games };
+  const inline = { wasm: page.wasmBase64, games, ...(options.start ? { start: options.start } : {}) };
   const script = `var TAMBLEWICK_INLINE = ${JSON.stringify(inline)};\n` + page.script;
   let html = page.indexHtml;
   const replace = (pattern, text) => {

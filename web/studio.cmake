@@ -22,10 +22,10 @@ foreach(layer source checks search analysis testing)
 endforeach()
 
 # Two modules from the one main.cpp, each exporting its own functions: the
-# page's (compile, check, map, decompile, tests, play) is loaded with the
-# first view; the searches' (solve, dead ends, the deep check, the chart,
-# generated tests) only by the solver's Worker. Memory grows as a search's
-# states do.
+# page's (compile, check, map, decompile, the starter game, play) is loaded
+# with the first view; the searches' (the proof of every state, which
+# answers Prove, the chart and generated tests, and the test threads, which
+# may be many) only by the Worker. Memory grows as a search's states do.
 function(studio_module target output export_name)
   list(JOIN ARGN "," functions)
   add_executable(${target} ${PROJECT_SOURCE_DIR}/src/studio/main.cpp)
@@ -49,9 +49,10 @@ function(studio_module target output export_name)
     --no-entry)
 endfunction()
 studio_module(tamblewick_studio tamblewick-studio createStudioEngine
-  _studio_compile _studio_decompile _studio_tests _studio_play _studio_screen_glyphs _studio_screen_colours)
+  _studio_compile _studio_decompile _studio_new_game _studio_preview _studio_play _studio_screen_glyphs
+  _studio_screen_colours)
 studio_module(tamblewick_studio_search tamblewick-studio-search createStudioSearch
-  _studio_solve _studio_generate _studio_deep_check _studio_chart _studio_prove)
+  _studio_prove _studio_tests)
 
 # The page's script: CodeMirror, fflate and the demo's source bundled in;
 # Graphviz split off into a chunk loaded when the map is first shown.
@@ -80,5 +81,6 @@ install(FILES ${CMAKE_BINARY_DIR}/studio/tamblewick-studio.js
   ${CMAKE_BINARY_DIR}/studio/tamblewick-studio-search.js
   ${CMAKE_BINARY_DIR}/studio/tamblewick-studio-search.wasm
   ${web_dir}/studio/studio.html ${web_dir}/studio/studio.css ${web_dir}/studio/solve_worker.js
+  ${web_dir}/studio/compile_worker.js
   DESTINATION . COMPONENT web)
 install(DIRECTORY ${studio_bundle}/ DESTINATION studio COMPONENT web)

@@ -54,8 +54,20 @@ const char* studio_solve(const char* source, const char* game_path, int full_sco
   return answered(tamblewick::studio_solve(source, game_path, options));
 }
 
-const char* studio_tests(const char* tests_text, const char* game_path, int bless) {
-  return answered(tamblewick::studio_tests(tests_text, game_path, bless != 0));
+const char* studio_tests(const char* tests_text, const char* game_path, int bless, int only) {
+  tamblewick::StudioTests options;
+  options.bless = bless != 0;
+  options.only = only;
+  options.progress = studio_progress;
+  return answered(tamblewick::studio_tests(tests_text, game_path, options));
+}
+
+const char* studio_preview(const int* code_points, int count) {
+  return answered(tamblewick::studio_preview(std::vector<int>(code_points, code_points + count)));
+}
+
+const char* studio_new_game(const char* name) {
+  return answered(tamblewick::studio_new_game(name));
 }
 
 const char* studio_generate(const char* source, const char* game_path) {

@@ -16,6 +16,7 @@
 #include "checks/map.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
+#include "console/word_wrap.hpp"
 #include "driver/driver.hpp"
 #include "gamefile/files.hpp"
 #include "gamefile/loader.hpp"
@@ -24,6 +25,7 @@
 #include "search/state_space.hpp"
 #include "source/source_compile.hpp"
 #include "source/source_decompile.hpp"
+#include "source/starter_game.hpp"
 #include "testing/test_generation.hpp"
 #include "testing/test_threads.hpp"
 
@@ -369,6 +371,20 @@ std::vector<std::string> findings_json(const World& game, const CompiledSource& 
   return findings;
 }
 
+// Why a game that cannot be won cannot be: the findings about the action
+// whose doing wins it.
+std::vector<std::string> win_reasons_json(const World& game, const CompiledSource& compiled,
+                                          const DeepCheck& deep) {
+  const GameInput input = source_input(game, compiled);
+  std::vector<std::string> reasons;
+  for (const Finding& finding : deep.findings) {
+    if (finding.field >= action_field(ACTION_COUNT, 1) &&
+        finding.field <= action_field(ACTION_COUNT, ACTION_LINES))
+      reasons.push_back(finding_json(placed_finding(input, finding)));
+  }
+  return reasons;
+}
+
 // What stops a test file from being played, at its line (0: the file).
 std::string tests_error(int line, const std::string& message) {
   return JsonObject{}
@@ -378,6 +394,23 @@ std::string tests_error(int line, const std::string& message) {
 
 }  // namespace
 
+std::string studio_preview(const std::vector<int>& code_points) {
+  std::string bytes;
+  for (int point : code_points) {
+    const int byte = point >= 0 ? cp437_byte(static_cast<char32_t>(point)) : -1;
+    bytes += static_cast<char>(byte >= 0 ? byte : '?');
+  }
+  const Text<255> widened = widen_for_rows(Text<255>(bytes));
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < widened.size(); at += SCREEN_COLUMNS)
+    rows.push_back(cp437_to_utf8(widened.view().substr(at, SCREEN_COLUMNS)));
+  return JsonObject{}.field("rows", json_texts(rows)).flag("cut", bytes.size() > 255).done();
+}
+
+std::string studio_new_game(std::string_view name) {
+  return JsonObject{}.text("source", starter_game_source(name)).done();
+}
+
 std::string studio_solve(std::string_view source, const std::string& game_path,
                          const StudioSolve& options) {
   return search_source_game(source, game_path,
@@ -386,7 +419,8 @@ std::string studio_solve(std::string_view source, const std::string& game_path,
                             });
 }
 
-std::string studio_tests(std::string_view tests_text, const std::string& game_path, bool bless) {
+std::string studio_tests(std::string_view tests_text, const std::string& game_path,
+                         const StudioTests& options) {
   const ParsedTestFile parsed = parse_test_file("tests", tests_text);
   if (parsed.error) return tests_error(parsed.error->line, parsed.error->message);
   const TestFile& file = parsed.file;
@@ -399,13 +433,18 @@ std::string studio_tests(std::string_view tests_text, const std::string& game_pa
   std::vector<std::string> threads;
   std::vector<BlessedThread> blessed;
   for (std::size_t index = 0; index < file.threads.size(); ++index) {
+    if (options.progress && index % 256 == 0)
+      options.progress(static_cast<int>(index), static_cast<double>(file.threads.size()), 0);
     const Thread& thread = file.threads[index];
     std::vector<std::string> keys;
     for (const TestLine* line : key_lines(file, thread)) keys.push_back(line->value);
     const ThreadRun run = play_thread(*game, keys);
     const ThreadVerdict verdict = judge_thread(file, thread, run, *game, "the game");
-    if (bless && !verdict.passed && verdict.can_bless)
+    const bool chosen = options.only < 0 || static_cast<std::size_t>(options.only) == index;
+    if (options.bless && chosen && !verdict.passed && verdict.can_bless)
       blessed.push_back({index, blessed_lines(file, thread, run)});
+    // Blessing answers with the text alone: the page plays it again.
+    if (options.bless) continue;
     threads.push_back(JsonObject{}
                           .text("name", thread.name)
                           .number("line", file.lines[thread.first].number)
@@ -417,12 +456,17 @@ std::string studio_tests(std::string_view tests_text, const std::string& game_pa
                           .flag("can_bless", verdict.can_bless)
                           .done());
   }
-  JsonObject answer;
-  answer.field("threads", json_array(threads));
-  if (bless)
-    answer.number("blessed", static_cast<double>(blessed.size()))
-        .text("text", file_text_with(file, blessed));
-  return answer.done();
+  if (!options.bless) return JsonObject{}.field("threads", json_array(threads)).done();
+  // What is blessed must read back as a test file, or nothing is.
+  const std::string text = file_text_with(file, blessed);
+  const ParsedTestFile again = parse_test_file("tests", text);
+  if (again.error)
+    return tests_error(0, "blessing would make a test file that cannot be read back (" +
+                              again.error->message + "): nothing was blessed");
+  return JsonObject{}
+      .number("blessed", static_cast<double>(blessed.size()))
+      .text("text", text)
+      .done();
 }
 
 std::string studio_generate(std::string_view source, const std::string& game_path,
@@ -438,18 +482,19 @@ std::string studio_generate(std::string_view source, const std::string& game_pat
 }
 
 std::string studio_deep_check(std::string_view source, const std::string& game_path) {
-  return search_source_game(source, game_path,
-                            [](const World& game, const CompiledSource& compiled) {
-                              SearchLimits options;
-                              options.threads = 1;
-                              const DeepCheck deep = deep_check(game, options);
-                              const auto findings = findings_json(game, compiled, deep);
-                              return JsonObject{}
-                                  .flag("complete", deep.end == ExploreEnd::complete)
-                                  .number("states", static_cast<double>(deep.states))
-                                  .field("messages", json_array(findings))
-                                  .done();
-                            });
+  return search_source_game(
+      source, game_path, [](const World& game, const CompiledSource& compiled) {
+        SearchLimits options;
+        options.threads = 1;
+        const DeepCheck deep = deep_check(game, options);
+        const auto findings = findings_json(game, compiled, deep);
+        return JsonObject{}
+            .flag("complete", deep.end == ExploreEnd::complete)
+            .number("states", static_cast<double>(deep.states))
+            .field("messages", json_array(findings))
+            .field("win_reasons", json_array(win_reasons_json(game, compiled, deep)))
+            .done();
+      });
 }
 
 std::string studio_chart(std::string_view source, const std::string& game_path,
@@ -472,24 +517,25 @@ std::string studio_chart(std::string_view source, const std::string& game_path,
 
 std::string studio_prove(std::string_view source, const std::string& game_path,
                          std::string_view file_name, const StudioSolve& options) {
-  return search_source_game(source, game_path, [&](const World& game,
-                                                   const CompiledSource& compiled) {
-    const Proof proof = prove_game(game, studio_search(game, options).limits);
-    const bool complete = proof_complete(proof);
-    const GeneratedThreads generated =
-        complete ? generate_threads(game, proof.shortest, proof.full) : GeneratedThreads{};
-    return JsonObject{}
-        .flag("complete", complete)
-        .field("shortest", solve_json(game, compiled, proof.shortest))
-        .field("full_score", solve_json(game, compiled, proof.full))
-        .field("messages", json_array(findings_json(game, compiled, proof.deep)))
-        .flag("winnable", proof.chart.winnable)
-        .text("dot", proof.chart.winnable ? chart_dot(game, proof.chart, file_name) : "")
-        .field("places", places_json(compiled))
-        .text("tests", generated_tests_text(game, generated))
-        .number("threads", static_cast<double>(generated.threads.size()))
-        .done();
-  });
+  return search_source_game(
+      source, game_path, [&](const World& game, const CompiledSource& compiled) {
+        const Proof proof = prove_game(game, studio_search(game, options).limits);
+        const bool complete = proof_complete(proof);
+        const GeneratedThreads generated =
+            complete ? generate_threads(game, proof.shortest, proof.full) : GeneratedThreads{};
+        return JsonObject{}
+            .flag("complete", complete)
+            .field("shortest", solve_json(game, compiled, proof.shortest))
+            .field("full_score", solve_json(game, compiled, proof.full))
+            .field("messages", json_array(findings_json(game, compiled, proof.deep)))
+            .field("win_reasons", json_array(win_reasons_json(game, compiled, proof.deep)))
+            .flag("winnable", proof.chart.winnable)
+            .text("dot", proof.chart.winnable ? chart_dot(game, proof.chart, file_name) : "")
+            .field("places", places_json(compiled))
+            .text("tests", generated_tests_text(game, generated))
+            .number("threads", static_cast<double>(generated.threads.size()))
+            .done();
+      });
 }
 
 namespace {

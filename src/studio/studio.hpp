@@ -37,9 +37,24 @@ std::string studio_solve(std::string_view source, const std::string& game_path,
 
 // Plays every thread of a test file (tamblewick-test(5)) on the game file
 // at `game_path`, whatever game the file names, and judges each as
-// `tamblewick test` does; with `bless`, also the file's text with every
-// failing thread that can be blessed blessed.
-std::string studio_tests(std::string_view tests_text, const std::string& game_path, bool bless);
+// `tamblewick test` does; with `bless`, instead the file's text with every
+// failing thread that can be blessed blessed (or only the thread `only`,
+// counted from 0), unless that text would not read back as a test file.
+// `progress` is told the threads played so far and their number.
+struct StudioTests {
+  bool bless = false;
+  int only = -1;
+  void (*progress)(int played, double threads, double seconds) = nullptr;
+};
+std::string studio_tests(std::string_view tests_text, const std::string& game_path,
+                         const StudioTests& options);
+
+// A text (as code points) as the runner lays it on its 80-column screen
+// when it prints it: the rows it fills, and whether it was cut at 255.
+std::string studio_preview(const std::vector<int>& code_points);
+
+// The starter game of `tamblewick new NAME.toml`, for a new game named `name`.
+std::string studio_new_game(std::string_view name);
 
 // A new test file for a source's game from the solver's searches, as
 // `tamblewick test --generate` makes one (without its `game` line: the
@@ -48,7 +63,8 @@ std::string studio_generate(std::string_view source, const std::string& game_pat
                             const StudioSolve& options);
 
 // The deep check of `tamblewick check --deep` on a source's game, one
-// thread: its findings at their places in the source.
+// thread: its findings at their places in the source, and apart those
+// about the winning action (why a game that cannot be won cannot be).
 std::string studio_deep_check(std::string_view source, const std::string& game_path);
 
 // The puzzle chart of `tamblewick chart` (its DOT, titled `file_name`) and

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "source/starter_game.hpp"
 #include "support/session.hpp"
 #include "world/file_layout.hpp"
 
@@ -362,6 +363,19 @@ TEST(CompileSource, MapsCodePage437AndControlCharacters) {
   const Lines lines = lines_of(
       replaced(BASE, "intro = \"Hello.\"", "intro = \"caf\u00e9 \u2592\u263a \\u0000\\u007f\\n\""));
   EXPECT_EQ(lines[message_field(1) - 1], std::string("caf\x82 \xb1\x01 ") + '\0' + "\x7f\n");
+}
+
+// The starter of `tamblewick new` and the studio's New game: whatever the
+// name, even one holding the recipe's placeholder, it is named in the
+// recipe and the game compiles without a message.
+TEST(StarterGame, CompilesCleanlyAndNamesItsFilesForAnyName) {
+  for (const std::string name : {"castle", "GAME", "my-GAME-GAME"}) {
+    const std::string text = starter_game_source(name);
+    EXPECT_NE(text.find("tamblewick compile " + name + ".toml "), std::string::npos) << name;
+    const CompiledSource compiled = compile_source(text);
+    EXPECT_FALSE(compiled.failed()) << name;
+    EXPECT_TRUE(compiled.messages.empty()) << name;
+  }
 }
 
 }  // namespace

@@ -1,3 +1,3 @@
 // The share link's compression, in a chunk of its own that files.js loads
-// when a link is first made or opened (only these four of fflate's parts).
-export { deflateSync, inflateSync, strToU8, strFromU8 } from "fflate";
+// when a link is first made or opened (only these of fflate's parts).
+export { deflateSync, strToU8, Inflate } from "fflate";

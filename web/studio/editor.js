@@ -1,8 +1,11 @@
-// The source editor: CodeMirror with the TOML mode, the engine's findings
-// in the gutter, completion of the format's keys and of the file's own
-// ids, and each key's reference on hover.
+// The source editor: CodeMirror with the TOML mode, soft-wrapped, the
+// engine's findings in the gutter, completion of the format's keys and of
+// the file's own ids, each key's reference and each id's record on hover,
+// and F12 (or Ctrl+click) to go to an id's record.
 import { EditorView, basicSetup } from "codemirror";
-import { EditorState } from "@codemirror/state";
+import { EditorState, Prec } from "@codemirror/state";
+import { keymap, scrollPastEnd } from "@codemirror/view";
+import { redo } from "@codemirror/commands";
 import { StreamLanguage } from "@codemirror/language";
 import { toml } from "@codemirror/legacy-modes/mode/toml";
 import { setDiagnostics, lintGutter } from "@codemirror/lint";
@@ -103,26 +106,117 @@ const keyHover = hoverTooltip(async (view, pos) => {
   };
 });
 
-export function makeEditor(parent, text, onChange) {
-  return new EditorView({
-    parent,
-    state: EditorState.create({
-      doc: text,
-      extensions: [
-        basicSetup,
-        StreamLanguage.define(toml),
-        lintGutter(),
-        autocompletion({ override: [complete] }),
-        keyHover,
-        // A tab stop of its own, which tells axe-core that the scrolled
-        // region can be reached from the keyboard.
-        EditorView.contentAttributes.of({ "aria-label": "Game source (TOML)", tabindex: "0" }),
-        EditorView.updateListener.of((update) => {
-          if (update.docChanged) onChange(update.state.doc.toString());
-        }),
-      ],
+// The quoted id at `pos` that the source defines: { id, kind, line, from, to }.
+function idAt(doc, pos) {
+  const line = doc.lineAt(pos);
+  const at = pos - line.from;
+  if (/^\s*id\s*=/.test(line.text)) return null;
+  // A quoted value, or a key of an inline table ({ key = "carried" }).
+  const inTable = line.text.indexOf("{");
+  for (const match of line.text.matchAll(/"([\w-]+)"|([\w-]+)(?=\s*=)/g)) {
+    const name = match[1] ?? match[2];
+    const from = match.index + (match[1] ? 1 : 0);
+    if (at < from || at > from + name.length) continue;
+    if (match[2] && (inTable < 0 || match.index < inTable)) return null;
+    const ids = definedIds(doc);
+    for (const kind of ["rooms", "items", "actions"]) {
+      const found = ids[kind].find((entry) => entry.id === name);
+      if (found) return { ...found, kind, from: line.from + from, to: line.from + from + name.length };
+    }
+  }
+  return null;
+}
+
+// What a record says of itself, for the hover: its name or command.
+function recordSummary(doc, { kind, line }) {
+  const keys = { rooms: "name", items: "noun", actions: "command" };
+  for (let n = line; n <= Math.min(doc.lines, line + 12); n += 1) {
+    const text = doc.line(n).text;
+    if (n > line && /^\s*\[/.test(text)) break;
+    const value = new RegExp(`^\\s*${keys[kind]}\\s*=\\s*"([^"]*)"`).exec(text);
+    if (value) return `${keys[kind]} "${value[1]}"`;
+  }
+  return "";
+}
+
+const idHover = hoverTooltip((view, pos) => {
+  const found = idAt(view.state.doc, pos);
+  if (!found) return null;
+  return {
+    pos: found.from,
+    end: found.to,
+    above: true,
+    create() {
+      const dom = document.createElement("div");
+      dom.className = "key-help id-help";
+      const summary = recordSummary(view.state.doc, found);
+      dom.textContent = `${found.kind.slice(0, -1)} "${found.id}", line ${found.line}${summary ? `: ${summary}` : ""}. F12 or Ctrl+click goes there.`;
+      return { dom };
+    },
+  };
+});
+
+// Selects the record of the id at the cursor (or at `pos`).
+function goToDefinition(view, pos = view.state.selection.main.head) {
+  const found = idAt(view.state.doc, pos);
+  if (!found) return false;
+  const line = view.state.doc.line(found.line);
+  view.dispatch({ selection: { anchor: line.from, head: line.to }, scrollIntoView: true });
+  return true;
+}
+
+let sharedExtensions = [];
+
+export function makeEditor(parent, text, { onChange, onCursor }) {
+  sharedExtensions = [
+    basicSetup,
+    // Redo on Ctrl+Shift+Z too, as most editors have it.
+    Prec.high(keymap.of([{ key: "Mod-Shift-z", run: redo, preventDefault: true }, { key: "F12", run: (view) => goToDefinition(view) }])),
+    EditorView.lineWrapping,
+    // The line being typed stays clear of the editor's edges, the last too.
+    EditorView.cursorScrollMargin.of({ x: 5, y: 48 }),
+    scrollPastEnd(),
+    StreamLanguage.define(toml),
+    lintGutter(),
+    autocompletion({ override: [complete] }),
+    keyHover,
+    idHover,
+    EditorView.domEventHandlers({
+      mousedown(event, view) {
+        if (!(event.ctrlKey || event.metaKey)) return false;
+        const pos = view.posAtCoords({ x: event.clientX, y: event.clientY });
+        if (pos === null || !goToDefinition(view, pos)) return false;
+        event.preventDefault();
+        return true;
+      },
     }),
-  });
+    // A tab stop of its own, which tells axe-core that the scrolled
+    // region can be reached from the keyboard.
+    EditorView.contentAttributes.of({ "aria-label": "Game source (TOML)", tabindex: "0" }),
+    EditorView.updateListener.of((update) => {
+      if (update.docChanged) onChange(update.state.doc.toString());
+      if (update.docChanged || update.selectionSet) onCursor(update.state);
+    }),
+  ];
+  return new EditorView({ parent, state: EditorState.create({ doc: text, extensions: sharedExtensions }) });
+}
+
+// Another source in the editor, with a history of its own.
+export function setText(view, text) {
+  view.setState(EditorState.create({ doc: text, extensions: sharedExtensions }));
+}
+
+// The text of the string on the cursor's line, TOML escapes read: the
+// value of `key = "..."`, or null when the line holds none.
+export function stringAtCursor(state) {
+  const line = state.doc.lineAt(state.selection.main.head);
+  const value = /^\s*([A-Za-z_]+)\s*=\s*"((?:[^"\\]|\\.)*)"?/.exec(line.text);
+  if (!value) return null;
+  const escapes = { n: "\n", t: "\t", '"': '"', "\\": "\\", b: "\b", f: "\f", r: "\r" };
+  const text = value[2].replace(/\\(u[0-9A-Fa-f]{4}|U[0-9A-Fa-f]{8}|.)/g, (all, code) =>
+    code.length > 1 ? String.fromCodePoint(parseInt(code.slice(1), 16)) : (escapes[code] ?? all),
+  );
+  return { key: value[1], text };
 }
 
 // The engine's findings as the editor's diagnostics (a finding without a
@@ -142,7 +236,8 @@ export function showFindings(view, messages) {
   view.dispatch(setDiagnostics(view.state, diagnostics));
 }
 
-// Selects a line of the source from the column given, scrolls to it and focuses the editor.
+// Selects a line of the source from the column given to its end (the
+// same span however often it is asked), scrolls to it and focuses the editor.
 export function selectLine(view, lineNumber, column = 1) {
   const doc = view.state.doc;
   const line = doc.line(Math.min(Math.max(lineNumber, 1), doc.lines));
@@ -151,6 +246,3 @@ export function selectLine(view, lineNumber, column = 1) {
   view.focus();
 }
 
-export function setText(view, text) {
-  view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
-}

@@ -79,6 +79,13 @@ export function makeMap({ container, state, onSelect, label = "Map of the rooms"
       places = newPlaces;
       draw();
     },
+    // Nothing drawn (another source, not charted yet).
+    clear() {
+      wanted = null;
+      shown = null;
+      places = null;
+      container.replaceChildren();
+    },
     show() {
       visible = true;
       draw();

@@ -1,14 +1,16 @@
 // The play pane: the game just compiled on the player's 80 x 25 screen.
 // The engine plays from the start with every key typed so far each time a
 // key arrives, so the run is one of the keys alone: Restart empties them,
-// and after an edit the same keys play again on the new game.
+// and after an edit the same keys play again on the new game. The keys are
+// handed to `onKeys` after each run, for the studio to keep.
 import { ROWS, COLUMNS } from "./engine.js";
+import { counted } from "./words.js";
 
 // Keys as the engine takes them: a character's code point, or one of these.
 const SPECIAL_KEYS = { Enter: -1, Backspace: -2, Escape: -3, ArrowUp: -4, ArrowDown: -5 };
 const ENTER = -1;
 
-export function makePlayPane({ engine, screen, state }) {
+export function makePlayPane({ engine, screen, state, onKeys }) {
   const rows = [];
   for (let r = 0; r < ROWS; r += 1) {
     const row = document.createElement("div");
@@ -45,9 +47,10 @@ export function makePlayPane({ engine, screen, state }) {
       }
       rows[r].replaceChildren(...runs);
     }
+    const moves = counted(run.moves, "move");
     state.textContent = run.ended
-      ? run.error_line || `The run ended (exit code ${run.exit_code}) after ${run.moves} moves, score ${run.score}.`
-      : `${run.moves} moves, score ${run.score}`;
+      ? run.error_line || `The run ended (exit code ${run.exit_code}) after ${moves}, score ${run.score}.`
+      : `${moves}, score ${run.score}`;
   }
 
   function playNow() {
@@ -58,6 +61,7 @@ export function makePlayPane({ engine, screen, state }) {
     if (run.ended) keys = keys.slice(0, run.keys_read);
     lastRun = run;
     draw(run);
+    onKeys(keys);
   }
 
   function playSoon() {
@@ -83,6 +87,11 @@ export function makePlayPane({ engine, screen, state }) {
       hasGame = engine.takeForPlay();
       if (!keepKeys) keys = [];
       playNow();
+    },
+    // The session kept: these keys played on the last game compiled.
+    resume(kept) {
+      keys = [...kept];
+      if (hasGame) playNow();
     },
     // From the start on the last game compiled.
     restart() {

@@ -15,8 +15,10 @@ async function fetched(name, kind) {
   return kind === "text" ? response.text() : new Uint8Array(await response.arrayBuffer());
 }
 
-// The page's HTML with one game, `file` (its name) holding `bytes`.
-export async function releasePage(file, title, bytes) {
+// The page's HTML with one game, `file` (its name, titled `title`) holding
+// `bytes`, which the page starts at once; its Studio link leads to the
+// studio that made it, with the game's source when `studioLink` holds it.
+export async function releasePage({ file, title, bytes, studioLink }) {
   const [indexHtml, style, script, font, wasm] = await Promise.all([
     fetched("index.html", "text"),
     fetched("style.css", "text"),
@@ -24,8 +26,11 @@ export async function releasePage(file, title, bytes) {
     fetched("cp437.woff2"),
     fetched("tamblewick.wasm"),
   ]);
+  const studio = studioLink ?? new URL("studio.html", location.href).href;
+  const page = indexHtml.replace(/href="studio\.html"/g, () => `href="${studio.replaceAll("&", "&amp;").replaceAll('"', "&quot;")}"`);
   return singleFileHtml(
-    { indexHtml, style, script, fontBase64: base64(font), wasmBase64: base64(wasm) },
+    { indexHtml: page, style, script, fontBase64: base64(font), wasmBase64: base64(wasm) },
     [{ file, title, data: base64(bytes) }],
+    { start: file },
   );
 }

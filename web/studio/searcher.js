@@ -1,6 +1,8 @@
 // A search in the background (solve_worker.js): one at a time, with its
 // progress, ended at once by Stop, which ends the Worker (a new one is made
 // for the next search).
+import { counted } from "./words.js";
+
 export function makeSearcher() {
   let worker = null;
   let run = 0; // the search under way; answers of an older one are dropped
@@ -17,6 +19,10 @@ export function makeSearcher() {
           if (data.progress) onProgress(data.progress);
           else resolve(data.answer);
         };
+        worker.onerror = (event) => {
+          event.preventDefault();
+          resolve({ error: `the search stopped: ${event.message || "its engine could not run"}` });
+        };
         worker.postMessage({ id, ...message });
       });
     },
@@ -31,5 +37,5 @@ export function makeSearcher() {
 }
 
 export function progressText(title, { depth, states, seconds }) {
-  return `${title}: depth ${depth}, ${states} states, ${seconds.toFixed(1)} s`;
+  return `${title}: depth ${depth}, ${counted(states, "state")}, ${seconds.toFixed(1)} s`;
 }
