@@ -940,20 +940,29 @@ function hasFile(name) {
 }
 
 // After a reload: the last game played, when keys were kept for it.
+// Whether it was.
 function resumeLastGame() {
   let last = null;
   try {
     last = JSON.parse(stored("last"));
   } catch {
-    return;
+    return false;
   }
-  if (!last || !stored("keys." + last.hash)) return;
+  if (!last || !stored("keys." + last.hash)) return false;
   const kept = stored("file." + last.hash);
   if (kept !== null) {
     const bytes = Uint8Array.from(kept, (character) => character.charCodeAt(0));
     place(last.name + ".QAV", bytes);
   }
-  if (hasFile(last.name + ".QAV")) startOver(last.name);
+  if (!hasFile(last.name + ".QAV")) return false;
+  startOver(last.name);
+  return true;
+}
+
+// A page released with one game of its own starts it without asking.
+function startReleasedGame() {
+  const file = inline && inline.start;
+  if (file && hasFile(file)) startOver(gameStem(file));
 }
 
 function showGames() {
@@ -1191,7 +1200,7 @@ Module.onRuntimeInitialized = () => {
     gamesPlaced = true;
     const game = new URLSearchParams(location.search).get("game");
     if (game) openGameFromSite(game);
-    else resumeLastGame();
+    else if (!resumeLastGame()) startReleasedGame();
     wake();
   });
 };

@@ -500,10 +500,8 @@ describe("files", () => {
     const file = join(work, "vault.html");
     writeFileSync(file, html);
     const player = await (await browser.newContext()).newPage();
+    // It starts the game without asking for a file name.
     await player.goto("file://" + file);
-    await player.waitForFunction(() => document.getElementById("screen").textContent.includes("Enter filename"));
-    await player.keyboard.type("vault");
-    await player.keyboard.press("Enter");
     await player.waitForFunction(() => document.getElementById("screen").textContent.includes("A small vault"));
   });
 
