@@ -2,8 +2,9 @@ cmake_minimum_required(VERSION 3.22)
 # Run as `cmake -DTABLE=... -DSOURCE_DIR=... -P check_layers.cmake`: fails
 # when a file under src/ includes a header of a folder its layer may not
 # use, when a header private to its layer is included from another (the
-# search's packed layout, search/search_game.hpp), or when src/ holds a
-# folder that is no layer.
+# search's packed layout, search/search_game.hpp, which only the two
+# engines built on it read: the explicit search and the symbolic engine),
+# or when src/ holds a folder that is no layer.
 include(${TABLE})
 set(faults "")
 file(GLOB folders LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*)
@@ -23,9 +24,9 @@ foreach(layer IN LISTS LAYERS)
       if(top STREQUAL "" OR NOT top IN_LIST REACH_${layer})
         file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
         string(APPEND faults "${shown}: includes \"${header}\", outside what layer ${layer} uses (${REACH_${layer}})\n")
-      elseif(header STREQUAL "search/search_game.hpp" AND NOT layer STREQUAL "search")
+      elseif(header STREQUAL "search/search_game.hpp" AND NOT layer MATCHES "^(search|symbolic)$")
         file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
-        string(APPEND faults "${shown}: includes \"${header}\", private to the search\n")
+        string(APPEND faults "${shown}: includes \"${header}\", private to the engines\n")
       endif()
     endforeach()
   endforeach()

@@ -21,6 +21,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# nlohmann-json (the language server's JSON) is headers only, compiled in:
+# the package needs nothing of it. The editors that `tamblewick lsp` was
+# tested with are suggested.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "neovim | elpa-eglot")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # Debian wants the licence as the package's copyright file.

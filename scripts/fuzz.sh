@@ -14,7 +14,8 @@ build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load_game_fuzz session_fuzz source_round_trip_fuzz state_space_fuzz test_file_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(load_game_fuzz session_fuzz source_round_trip_fuzz state_space_fuzz
+  symbolic_engine_fuzz test_file_fuzz lsp_messages_fuzz)
 
 CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTAMBLEWICK_FUZZ=ON -DTAMBLEWICK_WERROR=ON \
   -DTAMBLEWICK_TESTS=OFF -DTAMBLEWICK_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -28,13 +28,15 @@ need() {  # need REASON PACKAGE...
 for task in "${@:-play}"; do
   case $task in
     play) need "to build the runner" build-essential cmake ninja-build libncurses-dev \
-      libcli11-dev libtomlplusplus-dev
+      libcli11-dev libtomlplusplus-dev libbdd-dev nlohmann-json3-dev
       need "to draw maps as pictures (tamblewick map --format svg)" graphviz ;;
     test)
       need "to build the runner" build-essential cmake ninja-build libncurses-dev libcli11-dev \
-        libtomlplusplus-dev
+        libtomlplusplus-dev libbdd-dev
       need "for the tests" libgtest-dev libgmock-dev tmux python3 graphviz
       need "for the benchmarks" libbenchmark-dev
+      need "to build the language server" nlohmann-json3-dev
+      need "to test the language server in real editors" neovim emacs-nox elpa-eglot
       need "for the manual pages and the package tests" scdoc python3 man-db groff-base dpkg-dev
       need "for the sanitizer build" clang "$(clang_runtime)" ;;
     fuzz) need "for the fuzz targets" clang "$(clang_runtime)" ;;
@@ -45,7 +47,8 @@ for task in "${@:-play}"; do
       need "to serve the page (web.sh --serve)" python3
       command -v npm >/dev/null || need "to fetch the browser test's driver" nodejs npm ;;
     package) need "to build the manual pages and the Debian package" build-essential cmake \
-      ninja-build libncurses-dev libcli11-dev libtomlplusplus-dev scdoc python3 dpkg-dev ;;
+      ninja-build libncurses-dev libcli11-dev libtomlplusplus-dev libbdd-dev nlohmann-json3-dev scdoc \
+      python3 dpkg-dev ;;
     *) echo "setup.sh: unknown task '$task' (play, test, fuzz, web or package)" >&2; exit 2 ;;
   esac
 done

@@ -11,7 +11,7 @@ Proof prove_game(const World& game, const SearchLimits& limits) {
   proof.shortest = solve_game(game, options);
   proof.full = full_score_win(game, proof.shortest, limits);
   proof.deep = deep_check(proof.shortest, proof.full, limits);
-  if (proof.shortest.space != nullptr)
+  if (proof.shortest.dead_ends_found)
     proof.chart = chart_of(*proof.shortest.space, proof.shortest.win, limits.threads);
   else
     proof.chart.end = proof.deep.end;

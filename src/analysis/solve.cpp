@@ -71,11 +71,12 @@ void give_walkthrough(const Exploration& found, SolveResult& result) {
 
 // The traps of the states explored whole without the score (with the
 // score searched they are explored again without it: a trap is where a
-// win, any win, is lost).
+// win, any win, is lost). A search that stopped keeps what it explored,
+// for how deep it came.
 void seek_dead_ends(const World& game, Exploration& found, const ExploreOptions& explore,
                     SolveResult& result) {
   StateSpace space = std::move(found.space);
-  if (score_searched(*space.game))
+  if (score_searched(*space.game) && space.end == ExploreEnd::complete)
     space = tamblewick::explore(compile_search_game(game, false), explore, true);
   if (space.end == ExploreEnd::complete && space.winnable_marked()) {
     for (StateIndex s = 0; s < space.size(); ++s) result.lost_states += space.winnable(s) ? 0 : 1;

@@ -48,7 +48,7 @@ struct SolveResult {
   // With dead_ends, after a complete search: the states that can no
   // longer win and the traps (trap_cost.hpp) that hold them, found on
   // `space`, the states explored without the score (whole when
-  // dead_ends_found).
+  // dead_ends_found; a search that stopped keeps what it explored).
   bool dead_ends_found = false;
   std::uint64_t lost_states = 0;
   std::vector<Trap> traps;

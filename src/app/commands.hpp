@@ -73,11 +73,11 @@ void add_solve_command(CLI::App& app, int& exit_code);
 
 // What the searching tools share: the dead ends of a search that sought
 // them, said on standard error (how many states are lost, in how many
-// traps, and each trap at the place of what sealed it), and the exit code
-// of a search's end.
+// traps, and with `trap_lines` each trap at the place of what sealed it),
+// and the exit code of a search's end.
 struct SolveResult;
 struct SearchLimits;
-void report_dead_ends(const SolveResult& result, const GameInput& input);
+void report_dead_ends(const SolveResult& result, const GameInput& input, bool trap_lines = true);
 int exit_code_of(const SolveResult& result);
 // How the search ended, in words: "won in 23 commands, score 37 out of 45".
 std::string verdict(const SolveResult& result, bool dead_ends, bool full_score);
@@ -102,6 +102,10 @@ void add_new_command(CLI::App& app, int& exit_code);
 // `misses GAME FILE...`: the commands of players' key files and transcripts
 // that the game did not understand, grouped and counted.
 void add_misses_command(CLI::App& app, int& exit_code);
+
+// `lsp`: the language server for game sources, over standard input and
+// output.
+void add_lsp_command(CLI::App& app, int& exit_code);
 
 // A count and its noun, singular for one: "1 error", "2 errors".
 inline std::string counted(unsigned long long count, std::string_view one, std::string_view many) {

@@ -60,6 +60,7 @@ int run(int argc, char** argv) {
   add_test_command(app, exit_code);
   add_new_command(app, exit_code);
   add_misses_command(app, exit_code);
+  add_lsp_command(app, exit_code);
   // Last, as a subcommand takes the footer its parent had when it was added.
   app.footer(installed_games_note());
   try {

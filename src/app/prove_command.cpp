@@ -44,7 +44,8 @@ void report_proof(const GameInput& input, const Proof& proof, const GeneratedThr
   write_line(stderr, game + "shortest: " + verdict(proof.shortest, true, false));
   if (!proof.full.walkthrough.empty() || proof.full.end != proof.shortest.end)
     write_line(stderr, game + "full score: " + verdict(proof.full, false, true));
-  report_dead_ends(proof.shortest, input);
+  // The traps are findings of the deep check, listed with them.
+  report_dead_ends(proof.shortest, input, false);
   if (!proof_complete(proof)) {
     write_line(stderr, game +
                            "no deep check, chart or test threads: the search did not see "

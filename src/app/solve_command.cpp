@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "analysis/solve.hpp"
+#include "analysis/symbolic_solve.hpp"
 #include "app/commands.hpp"
 #include "checks/game_input.hpp"
 #include "gamefile/files.hpp"
@@ -30,6 +31,7 @@ struct SolveArguments {
   std::string output;
   bool full_score = false;
   bool dead_ends = false;
+  std::string engine = "auto";
   SearchLimits limits;
 };
 
@@ -129,6 +131,46 @@ int write_walkthrough(const SolveResult& result, const SolveArguments& arguments
   return 0;
 }
 
+// The symbolic engine's words: its states counted whole (more than 64
+// bits hold), a limit of nodes rather than of states, and what it proved
+// before it stopped.
+std::string symbolic_verdict(const SymbolicSolve& solve, bool full_score) {
+  const SolveResult& result = solve.result;
+  const std::string states = to_string(solve.states) + " states";
+  const std::string win = full_score ? "a win with the full score" : "a win";
+  switch (result.end) {
+    case SearchEnd::won:
+      return verdict(result, false, full_score);
+    case SearchEnd::unwinnable:
+      return (full_score ? "no win reaches the full score of " + std::to_string(result.max_score)
+                         : std::string("cannot be won")) +
+             ": all " + states + " that can be reached were searched";
+    case SearchEnd::state_limit:
+      if (solve.winnable_known)
+        return "stopped when the decision diagrams outgrew their limit, " +
+               counted(result.depth, "command", "commands") + " deep, before the shortest win; " +
+               win + " can be reached: " + to_string(solve.winnable) + " of " + states + " can win";
+      return "stopped when the decision diagrams outgrew their limit, after " + states +
+             ", without " + win;
+    case SearchEnd::interrupted:
+      return "interrupted after " + states + ", without " + win;
+  }
+  return {};
+}
+
+int solve_on_decision_diagrams(const SolveArguments& arguments, const World& world,
+                               SolveOptions options) {
+  const std::string name = shown_name(arguments.game);
+  SymbolicSolve solve;
+  run_interruptible(name, options.limits, [&] { solve = solve_symbolically(world, options); });
+  const int written = write_walkthrough(solve.result, arguments);
+  char figures[32];
+  std::snprintf(figures, sizeof figures, "%.2f s", solve.result.seconds);
+  write_line(stderr, name + ": " + symbolic_verdict(solve, arguments.full_score) + "; " +
+                         to_string(solve.states) + " states as decision diagrams, " + figures);
+  return written != 0 ? written : exit_code_of(solve.result);
+}
+
 int solve_game_file(const SolveArguments& arguments) {
   add_game_input(arguments.game);
   if (const int refused = refuse_output_over_input(arguments.output, "-o"); refused != 0)
@@ -141,6 +183,16 @@ int solve_game_file(const SolveArguments& arguments) {
   options.full_score = arguments.full_score;
   options.dead_ends = arguments.dead_ends;
   options.limits = arguments.limits;
+  const EngineChoice engine = arguments.engine == "explicit"   ? EngineChoice::explicit_states
+                              : arguments.engine == "symbolic" ? EngineChoice::symbolic
+                                                               : EngineChoice::automatic;
+  if (engine == EngineChoice::symbolic && options.dead_ends) {
+    report_error(arguments.game,
+                 "--dead-ends searches with the explicit engine only; give --engine explicit");
+    return EXIT_USAGE;
+  }
+  if (runs_symbolically(world, options, engine))
+    return solve_on_decision_diagrams(arguments, world, options);
   SolveResult result;
   run_interruptible(name, options.limits, [&] { result = solve_game(world, options); });
 
@@ -160,7 +212,7 @@ int solve_game_file(const SolveArguments& arguments) {
 
 // The dead ends: how many states are lost, in how many traps, and each
 // trap with what it cost at the place of what sealed it.
-void report_dead_ends(const SolveResult& result, const GameInput& input) {
+void report_dead_ends(const SolveResult& result, const GameInput& input, bool trap_lines) {
   const std::string game = shown_name(input.path) + ": ";
   if (!result.dead_ends_found) {
     write_line(stderr, game + "dead ends not sought: the search did not cover every state");
@@ -178,6 +230,7 @@ void report_dead_ends(const SolveResult& result, const GameInput& input) {
   write_line(stderr, game + grouped_number(result.lost_states) + " of " +
                          grouped_number(result.space->size()) + " states can no longer win, in " +
                          counted(result.traps.size(), "trap"));
+  if (!trap_lines) return;
   for (std::size_t n = 0; n < result.traps.size() && n < TRAPS_SHOWN; ++n) {
     const Finding finding = trap_finding(*result.space->game, *result.space, result.traps[n]);
     const PlacedFinding placed = placed_finding(input, finding);
@@ -200,6 +253,13 @@ void add_solve_command(CLI::App& app, int& exit_code) {
                   "the shortest walkthrough that wins with the maximum score");
   solve->add_flag("--dead-ends", arguments->dead_ends,
                   "search every state and report where the game can no longer be won");
+  solve
+      ->add_option("--engine", arguments->engine,
+                   "search with the explicit engine (a stored state each), the symbolic one "
+                   "(sets of states as decision diagrams), or auto: the explicit one unless the "
+                   "game reaches more states than it may store or dead ends are sought (default)")
+      ->check(CLI::IsMember({"explicit", "symbolic", "auto"}))
+      ->type_name("ENGINE");
   solve
       ->add_option("--threads", arguments->limits.threads,
                    "threads to search with (default: every core)")

@@ -10,8 +10,6 @@ namespace tamblewick {
 
 namespace {
 
-constexpr std::size_t SOURCE_SIZE_LIMIT = 4 << 20;  // far more than any game's source
-
 bool ends_with_toml(std::string_view path) {
   constexpr std::string_view extension = ".toml";
   if (path.size() < extension.size()) return false;
@@ -22,13 +20,8 @@ bool ends_with_toml(std::string_view path) {
 }
 
 // A source compiled, and its game file read from memory as check reads files.
-void read_source(GameInput& input) {
-  const WholeFile text = read_whole_file(input.path, SOURCE_SIZE_LIMIT);
-  if (text.error != 0) {
-    input.read_error = text.error;
-    return;
-  }
-  input.compiled = compile_source(text.bytes);
+void compile_input(GameInput& input, std::string_view text) {
+  input.compiled = compile_source(text);
   if (input.compiled.failed()) return;
   input.game_text = game_file_text(input.compiled.lines);
   MemoryFile file;
@@ -37,6 +30,15 @@ void read_source(GameInput& input) {
     return;
   }
   input.checked = check_file(file.path, &input.compiled.ids);
+}
+
+void read_source(GameInput& input) {
+  const WholeFile text = read_whole_file(input.path, SOURCE_SIZE_LIMIT);
+  if (text.error != 0) {
+    input.read_error = text.error;
+    return;
+  }
+  compile_input(input, text.bytes);
 }
 
 bool comes_before(const MessagePlace& a, const MessagePlace& b) {
@@ -62,6 +64,14 @@ GameInput read_source_input(const std::string& path) {
   input.path = path;
   input.from_source = true;
   read_source(input);
+  return input;
+}
+
+GameInput source_input_from_text(const std::string& path, std::string_view text) {
+  GameInput input;
+  input.path = path;
+  input.from_source = true;
+  compile_input(input, text);
   return input;
 }
 

@@ -14,6 +14,9 @@ namespace tamblewick {
 // in ".toml" (in any letter case).
 bool is_source_path(std::string_view path);
 
+// The largest source the tools read: far more than any game's source.
+inline constexpr std::size_t SOURCE_SIZE_LIMIT = 4 << 20;
+
 // A game as the authors' tools read it: a game file, read once as `check`
 // reads it (a pipe will do), or a source, compiled in memory and then read
 // the same way from the lines it compiles to. Either way the tools see the
@@ -36,6 +39,9 @@ struct GameInput {
 GameInput read_game_input(const std::string& path);
 // Reads the source at `path`, whatever its name.
 GameInput read_source_input(const std::string& path);
+// A source's text, compiled as if read from `path` (an editor's unsaved
+// text, say).
+GameInput source_input_from_text(const std::string& path, std::string_view text);
 
 // Where a field stands, as a message names it: GAME.QAV:LINE, or in a
 // source SOURCE:LINE:COLUMN. The place refers to `input.path`.

@@ -299,7 +299,7 @@ struct TrapAnswers {
 TrapAnswers trap_answers(const World& game, const CompiledSource& compiled,
                          const SolveResult& result) {
   TrapAnswers answers;
-  if (result.space == nullptr) return answers;
+  if (!result.dead_ends_found) return answers;
   const StateSpace& space = *result.space;
   const GameInput input = source_input(game, compiled);
   for (const Trap& trap : result.traps) {

@@ -129,7 +129,7 @@ const OutputCase OUTPUT_CASES[] = {
      "echo old >w.keys; \"$T\" solve GAME.QAV -o w.keys", 0, "won in 1 command,",
      "grep -q '^win' w.keys && echo ok"},
     {"solve that is interrupted keeps the old walkthrough",
-     "echo old >w.keys; \"$T\" solve --threads 1 BIG.QAV -o w.keys & pid=$!; "
+     "echo old >w.keys; \"$T\" solve --engine explicit --threads 1 BIG.QAV -o w.keys & pid=$!; "
      "wait_until '[ -e /proc/$pid/fd ]'; sleep 0.3; kill -INT $pid; wait $pid",
      130, "interrupted after", "[ \"$(cat w.keys)\" = old ] && echo ok"},
     {"map as a picture without Graphviz keeps the old picture",

@@ -50,7 +50,8 @@ TEST(AnalysisCommands, ASearchUnderAnAddressSpaceLimitEndsInWords) {
   written(dir, "VAST.QAV", *fixtures::vast_game());
   const auto under_limit = [&](const std::string& options) {
     return testing::run_shell(
-        dir.path, "ulimit -v 50000; \"$T\" solve --threads 15 " + options + " VAST.QAV >/dev/null");
+        dir.path, "ulimit -v 50000; \"$T\" solve --engine explicit --threads 15 " + options +
+                      " VAST.QAV >/dev/null");
   };
   const testing::ShellRun limited = under_limit("");
   EXPECT_EQ(limited.exit_code, 3) << limited.err;
@@ -140,7 +141,7 @@ TEST(AnalysisCommands, EveryToolPlacesAFindingOnASourceAtItsLineAndColumn) {
   EXPECT_TRUE(std::regex_search(checked.out, placed)) << checked.out;
   const auto proved = run_program({"prove", "lever.toml"}, "", dir.path);
   EXPECT_TRUE(std::regex_search(proved.out, placed)) << proved.out;
-  EXPECT_TRUE(std::regex_search(proved.err, placed)) << proved.err;
+  EXPECT_FALSE(std::regex_search(proved.err, placed)) << "the trap is said twice:\n" << proved.err;
 }
 
 TEST(AnalysisCommands, ProveWritesEveryAnswerOfOneSearchIntoItsFolder) {

@@ -268,8 +268,16 @@ TEST(StateSpace, MemoryRunningOutOnAnyThreadEndsTheSearchWithWhatItReached) {
 
 TEST(StateFlow, WorkThatThrowsOnAnyThreadIsThrownOnTheCaller) {
   std::atomic<std::size_t> done{0};
-  const auto work = [&](unsigned worker, std::size_t index) {
-    if (worker != 0 && index > 50000) throw std::bad_alloc();
+  std::atomic<bool> thrown{false};
+  const auto work = [&](unsigned worker, std::size_t) {
+    if (worker != 0) {
+      thrown = true;
+      throw std::bad_alloc();
+    }
+    // The caller waits for a helper to fail, so that the failure is a
+    // helper's however busy the machine is.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!thrown && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     ++done;
   };
   EXPECT_THROW(in_parallel(1000000, 8, work), std::bad_alloc);
