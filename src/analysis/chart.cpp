@@ -79,7 +79,7 @@ struct StepBits {
   std::uint64_t actions = 0;  // a bit each action that is a step
   std::array<std::uint64_t, ACTION_COUNT + 1> of_action{};
   std::vector<std::pair<int, std::uint64_t>> of_item;  // items the state holds
-  std::array<std::uint64_t, ROOM_COUNT + 1> of_room{};
+  std::vector<std::pair<Number, std::uint64_t>> of_room;
 };
 
 StepBits step_bits(const SearchGame& game, const std::vector<Taken>& taken, std::size_t first) {
@@ -95,10 +95,11 @@ StepBits step_bits(const SearchGame& game, const std::vector<Taken>& taken, std:
         break;
       case StepKind::item:
         // An item the state leaves out is never carried, or always.
-        if (holds_item(game, taken[n].step.number)) bits.of_item.emplace_back(number, bit);
+        if (holds_item(game, taken[n].step.number))
+          bits.of_item.emplace_back(taken[n].step.number, bit);
         break;
       case StepKind::room:
-        bits.of_room[number] |= bit;
+        bits.of_room.emplace_back(static_cast<Number>(taken[n].step.number), bit);
         break;
     }
   }
@@ -115,8 +116,10 @@ std::uint64_t steps_taken(const SearchGame& game, const StepBits& bits, const Pa
     if (!carried_in(game, from, item) && carried_in(game, move.next, item)) took |= bit;
   }
   const Number room = room_of(game, move.next);
-  if (room != room_of(game, from) && room >= 1 && room <= ROOM_COUNT)
-    took |= bits.of_room[static_cast<std::size_t>(room)];
+  if (room == room_of(game, from)) return took;
+  for (const auto& [step_room, bit] : bits.of_room) {
+    if (room == step_room) took |= bit;
+  }
   return took;
 }
 
