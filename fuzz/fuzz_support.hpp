@@ -10,6 +10,20 @@
 
 namespace tamblewick::fuzz {
 
+// A generated input's bytes as the choices it makes: the input's bytes as choices, 0 once they run
+// out.
+struct Choices {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t at = 0;
+
+  std::uint32_t pick(std::uint32_t bound) {
+    std::uint32_t value = 0;
+    for (int n = 0; n < 2 && at < size; ++n) value = value << 8 | data[at++];
+    return value % bound;
+  }
+};
+
 // Session inputs hold the game file, this marker, then the keys typed.
 inline constexpr std::string_view KEYS_MARKER = "\n@@KEYS@@\n";
 

@@ -8,25 +8,14 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "fuzz_support.hpp"
 #include "search/state_space.hpp"
 #include "support/random_game.hpp"
 
 using namespace tamblewick;
+using fuzz::Choices;
 
 namespace {
-
-// The input's bytes as choices, 0 once they run out.
-struct Choices {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t at = 0;
-
-  std::uint32_t pick(std::uint32_t bound) {
-    std::uint32_t value = 0;
-    for (int n = 0; n < 2 && at < size; ++n) value = value << 8 | data[at++];
-    return value % bound;
-  }
-};
 
 // A state of the game drawn from the choices: where the compiled game can
 // hold it (an item only at one of the places it can ever have).

@@ -6,27 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz_support.hpp"
 #include "support/engine_comparison.hpp"
 #include "support/random_game.hpp"
 
 using namespace tamblewick;
+using fuzz::Choices;
 
-namespace {
-
-// The input's bytes as choices, 0 once they run out.
-struct Choices {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t at = 0;
-
-  std::uint32_t pick(std::uint32_t bound) {
-    std::uint32_t value = 0;
-    for (int n = 0; n < 2 && at < size; ++n) value = value << 8 | data[at++];
-    return value % bound;
-  }
-};
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Choices choices{data, size};

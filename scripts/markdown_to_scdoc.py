@@ -3,19 +3,19 @@
 so the source format is described in one place and still installed as a
 manual page:
 
-    markdown_to_scdoc.py SOURCE.md OUT.scd [INSTALLED_GAMES_FOLDER]
+    markdown_to_scdoc.py SOURCE.md OUT.scd
 
 It knows the Markdown that file uses: a title, sections (##), paragraphs,
-code blocks indented by four blanks, lists (- ...), tables and inline code.
-A table becomes a list of its rows: the first cell as the term, the others
-as "Header: cell" (a manual page is too narrow for five columns). Paths into
-games/ are given as the installed games' folder.
+code blocks indented by four blanks, lists (- ...), tables and inline code
+(which may run on to the next line of its paragraph). A table becomes a
+list of its rows: the first cell as the term, the others as "Header: cell"
+(a manual page is too narrow for five columns). Paths into games/ are given
+in the installed games' folder, @GAMES@, which scripts/man_page.py fills in.
 """
 import re
 import sys
 
 source, output = sys.argv[1:3]
-games = sys.argv[3] if len(sys.argv) > 3 else None
 
 
 def inline(text):
@@ -25,8 +25,8 @@ def inline(text):
     for part in parts:
         if part.startswith("`") and part.endswith("`") and len(part) > 1:
             code = part[1:-1]
-            if games and code.startswith("games/"):
-                code = games.rstrip("/") + "/" + code[len("games/"):]
+            if code.startswith("games/"):
+                code = "@GAMES@/" + code[len("games/"):]
             out.append("*" + escaped(code) + "*")
         else:
             text = escaped(part)
@@ -58,7 +58,7 @@ with open(source, encoding="utf-8") as text:
     lines = text.read().splitlines()
 
 title = lines[0].lstrip("# ").strip()
-out = ["tamblewick-source(5)", "", "# NAME", "",
+out = ['tamblewick-source(5) "tamblewick @VERSION@" "Tamblewick Runner manual"', "", "# NAME", "",
        "tamblewick-source - " + title[0].lower() + title[1:] + ": TOML for Tamblewick games",
        "", "# SYNOPSIS", "", "_game_*.toml*", "", "# DESCRIPTION", ""]
 i = 1
@@ -89,14 +89,19 @@ while i < len(lines):
             out.append("")
         i += 1
     elif line.startswith("- "):
-        out.append("- " + inline(line[2:]))
+        item = [line[2:]]
         i += 1
         while i < len(lines) and lines[i].startswith("  ") and lines[i].strip():
-            out.append("  " + inline(lines[i].strip()))
+            item.append(lines[i].strip())
             i += 1
+        first, *rest = inline("\n".join(item)).split("\n")
+        out += ["- " + first] + ["  " + more for more in rest]
     else:
-        out.append(inline(line))
-        i += 1
+        paragraph = []
+        while i < len(lines) and lines[i].strip() and not lines[i].startswith(("#", "|", "- ", "    ")):
+            paragraph.append(lines[i])
+            i += 1
+        out += inline("\n".join(paragraph)).split("\n")
 out += ["", "# SEE ALSO", "", "*tamblewick*(6), *tamblewick-test*(5)", ""]
 with open(output, "w", encoding="utf-8") as page:
     page.write("\n".join(out))

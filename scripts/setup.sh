@@ -6,6 +6,9 @@
 #   setup.sh fuzz     build the fuzz targets with clang
 #   setup.sh web      build the browser page and test it in Chromium
 #   setup.sh package  build the manual page and the Debian package
+#   setup.sh release  check the package, pages and desktop entry with Debian's
+#                     own tools (lintian, mandoc, desktop-file-validate) and
+#                     the browser pages with html-validate (includes package)
 set -euo pipefail
 
 # The clang runtime (sanitizers, libFuzzer) of the clang that is installed,
@@ -37,7 +40,8 @@ for task in "${@:-play}"; do
       need "for the benchmarks" libbenchmark-dev
       need "to build the language server" nlohmann-json3-dev
       need "to test the language server in real editors" neovim emacs-nox elpa-eglot
-      need "for the manual pages and the package tests" scdoc python3 man-db groff-base dpkg-dev
+      need "for the manual pages and the package tests" scdoc python3 man-db groff-base dpkg-dev \
+        mandoc
       need "for the sanitizer build" clang "$(clang_runtime)" ;;
     fuzz) need "for the fuzz targets" clang "$(clang_runtime)" ;;
     web)
@@ -49,7 +53,15 @@ for task in "${@:-play}"; do
     package) need "to build the manual pages and the Debian package" build-essential cmake \
       ninja-build libncurses-dev libcli11-dev libtomlplusplus-dev libbdd-dev nlohmann-json3-dev scdoc \
       python3 dpkg-dev ;;
-    *) echo "setup.sh: unknown task '$task' (play, test, fuzz, web or package)" >&2; exit 2 ;;
+    release)
+      need "to build the manual pages and the Debian package" build-essential cmake \
+        ninja-build libncurses-dev libcli11-dev libtomlplusplus-dev libbdd-dev nlohmann-json3-dev \
+        scdoc python3 dpkg-dev
+      need "to check the package, its pages and its desktop entry" lintian mandoc man-db \
+        groff-base desktop-file-utils
+      command -v npm >/dev/null || need "to fetch html-validate" nodejs npm ;;
+    *) echo "setup.sh: unknown task '$task' (play, test, fuzz, web, package or release)" >&2
+      exit 2 ;;
   esac
 done
 

@@ -53,21 +53,27 @@ void add_chart_command(CLI::App& app, int& exit_code) {
   auto* chart = app.add_subcommand(
       "chart",
       "draw the puzzle dependency chart: the steps every win takes, in the order every win "
-      "takes them, found by searching every state; exit 1: cannot be won, 3: --max-states "
-      "reached");
+      "takes them, found by searching every state");
   auto arguments = std::make_shared<ChartArguments>();
   chart->add_option("GAME", arguments->game, "the game file")->required();
-  chart->add_option("-o,--output", arguments->output, "write to FILE instead of standard output");
+  chart->add_option("-o,--output", arguments->output, "write to FILE instead of standard output")
+      ->type_name("FILE");
   chart->add_option("--format", arguments->format, "dot (the graph) or svg (the picture)")
-      ->check(CLI::IsMember({"dot", "svg"}));
+      ->check(CLI::IsMember({"dot", "svg"}))
+      ->type_name("dot|svg");
   chart
       ->add_option("--threads", arguments->limits.threads,
                    "threads to search with (default: every core)")
-      ->check(CLI::Range(1u, 1024u));
+      ->check(CLI::Range(1u, 1024u))
+      ->type_name("N");
   chart
       ->add_option("--max-states", arguments->limits.max_states,
                    "states to store at most (default: what fits in about 1 GiB)")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
+  chart->footer(
+      "Exit code: 0 when drawn, 1 when the game cannot be won, 2 when the output cannot be "
+      "written, 3 when --max-states was reached first.");
   chart->callback([arguments, &exit_code] { exit_code = chart_game_file(*arguments); });
 }
 

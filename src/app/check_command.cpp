@@ -130,11 +130,13 @@ void add_check_command(CLI::App& app, int& exit_code) {
   check
       ->add_option("--max-states", deep_options->max_states,
                    "with --deep, states to store at most (default: what fits in about 1 GiB)")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
   check
       ->add_option("--threads", deep_options->threads,
                    "with --deep, threads to search with (default: every core)")
-      ->check(CLI::Range(1u, 1024u));
+      ->check(CLI::Range(1u, 1024u))
+      ->type_name("N");
   check->footer(
       "Each finding is a line FILE:LINE: error|warning: WHERE: what (SOURCE:LINE:COLUMN for a "
       "source); a count follows. "

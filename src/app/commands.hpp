@@ -112,6 +112,9 @@ inline std::string counted(unsigned long long count, std::string_view one, std::
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// `help [COMMAND]`: the help of the program or of one of its commands.
+void add_help_command(CLI::App& app, int& exit_code);
+
 // Loads a game for one of the authors' tools: a game file, or its source
 // (.toml) compiled in memory (tools/game_input.hpp). A file the loader
 // rejects is reported on stderr as `check` reports it ("GAME: Runtime error

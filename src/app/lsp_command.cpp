@@ -16,10 +16,14 @@ void add_lsp_command(CLI::App& app, int& exit_code) {
       ->add_option("--proof-delay", *delay,
                    "milliseconds the text must rest before the proof starts (default: 750)")
       ->type_name("MS");
-  command->add_option("--threads", options->threads,
-                      "threads the proof searches with (default: every core)");
-  command->add_option("--max-states", options->max_states,
-                      "states the proof stores at most (default: what fits in about 1 GiB)");
+  command
+      ->add_option("--threads", options->threads,
+                   "threads the proof searches with (default: every core)")
+      ->type_name("N");
+  command
+      ->add_option("--max-states", options->max_states,
+                   "states the proof stores at most (default: what fits in about 1 GiB)")
+      ->type_name("N");
   command->footer(
       "Speaks JSON-RPC on standard input and output, as an editor starts it: diagnostics as you "
       "type, the proof after a pause, navigation, rename, hover, completion, quick fixes and "

@@ -2,7 +2,6 @@
 #include <fcntl.h>
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -10,6 +9,7 @@
 
 #include "app/commands.hpp"
 #include "app/game_list.hpp"
+#include "app/help_format.hpp"
 #include "app/installed_games.hpp"
 #include "gamefile/report.hpp"
 #include "search/state_space.hpp"
@@ -29,20 +29,23 @@ void open_closed_standard_descriptors() {
   }
 }
 
-// The exit code of --help or --version, once what they printed is known to
-// have been written.
-int printed(int exit_code) {
-  errno = 0;
-  std::cout.flush();
-  if (std::cout.good()) return exit_code;
-  tamblewick::report_error("standard output", tamblewick::cannot("write", errno));
-  return tamblewick::EXIT_CANNOT_WRITE;
-}
+// --version as GNU programs give it: the version, then who holds the
+// copyright and under which licence.
+constexpr const char* VERSION_TEXT =
+    "tamblewick " TAMBLEWICK_VERSION
+    "\n"
+    "Copyright (C) 2026 The Tamblewick Runner developers.\n"
+    "License: MIT (Expat) <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.";
 
 int run(int argc, char** argv) {
   using namespace tamblewick;
   CLI::App app{"Tamblewick Runner: plays .QAV text adventures on an 80 x 25 screen.", "tamblewick"};
-  app.set_version_flag("--version", std::string("tamblewick ") + TAMBLEWICK_VERSION);
+  // Declared first, so every subcommand inherits the wording.
+  app.set_help_flag("-h,--help", "print this help and exit");
+  app.set_version_flag("--version", VERSION_TEXT,
+                       "print the version, copyright and licence, and exit");
   PlayOptions options;
   add_play_options(app, options);
   bool list = false;
@@ -61,8 +64,14 @@ int run(int argc, char** argv) {
   add_new_command(app, exit_code);
   add_misses_command(app, exit_code);
   add_lsp_command(app, exit_code);
-  // Last, as a subcommand takes the footer its parent had when it was added.
+  add_help_command(app, exit_code);
+  // Last, as a subcommand takes the footer its parent had when it was added,
+  // and so that the layout reaches every subcommand declared.
   app.footer(installed_games_note());
+  use_help_layout(app);
+  // One command a run: a command's name after another command is that
+  // command's argument (help test, test help.tests), never a second command.
+  app.require_subcommand(0, 1);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -64,9 +64,11 @@ void add_map_command(CLI::App& app, int& exit_code) {
   auto* map = app.add_subcommand("map", "draw the game's rooms and exits as a Graphviz graph");
   auto arguments = std::make_shared<MapArguments>();
   map->add_option("GAME", arguments->game, "the game file")->required();
-  map->add_option("-o,--output", arguments->output, "write to FILE instead of standard output");
+  map->add_option("-o,--output", arguments->output, "write to FILE instead of standard output")
+      ->type_name("FILE");
   map->add_option("--format", arguments->format, "dot (the graph) or svg (the picture)")
-      ->check(CLI::IsMember({"dot", "svg"}));
+      ->check(CLI::IsMember({"dot", "svg"}))
+      ->type_name("dot|svg");
   map->footer(
       "The game file is never the output. Exit code: 0 when written, 2 when the output cannot be "
       "written (or Graphviz cannot draw it), the run-time error's number when the game file "

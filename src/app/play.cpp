@@ -167,6 +167,13 @@ int end_run(Console& console, Stop stop, const LineOutput& output, Outputs& outp
   return stop.exit_code;
 }
 
+// The run's row sink lives in the play function that made it: the outputs
+// forget it as that function returns, however it returns.
+struct LineInUse {
+  Outputs& outputs;
+  ~LineInUse() { outputs.line = nullptr; }
+};
+
 // Plays from standard input. The stream of finished rows goes to standard
 // output, or, with --screen, the final screen does when the run ends.
 int play_headless(const PlayOptions& options, Outputs& outputs, KeyRecord& record) {
@@ -178,6 +185,7 @@ int play_headless(const PlayOptions& options, Outputs& outputs, KeyRecord& recor
   console->keyboard = recording_keyboard(record, byte_keyboard(keys));
   LineOutput output{options.screen ? nullptr : stdout, transcript_stream(outputs)};
   outputs.line = &output;
+  const LineInUse line_in_use{outputs};
   output.terminal_echoes = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
   keys.before_wait = [](void* context, const Console& waiting) {
     show_unfinished_row(*static_cast<LineOutput*>(context), waiting);
@@ -212,6 +220,7 @@ int play_in_terminal(Outputs& outputs, KeyRecord& record) {
   console->keyboard = recording_keyboard(record, terminal_keyboard(*terminal));
   LineOutput output{nullptr, transcript_stream(outputs)};
   outputs.line = &output;
+  const LineInUse line_in_use{outputs};
   console->rows = line_sink(output);
 
   const Stop stop = run_game(*console, *world, outputs.game, releasing_held_outputs(outputs));

@@ -134,7 +134,7 @@ void add_prove_command(CLI::App& app, int& exit_code) {
       "prove",
       "search every state once and give every analysis of it: the shortest and full-score "
       "walkthroughs, the traps, the deep check's findings, the chart and generated test "
-      "threads; exit 0: won, 1: cannot be won, 3: --max-states reached, 130: interrupted");
+      "threads");
   auto arguments = std::make_shared<ProveArguments>();
   prove->add_option("GAME", arguments->game, "the game file, or its source (.toml)")->required();
   prove
@@ -145,11 +145,16 @@ void add_prove_command(CLI::App& app, int& exit_code) {
   prove
       ->add_option("--threads", arguments->limits.threads,
                    "threads to search with (default: every core)")
-      ->check(CLI::Range(1u, 1024u));
+      ->check(CLI::Range(1u, 1024u))
+      ->type_name("N");
   prove
       ->add_option("--max-states", arguments->limits.max_states,
                    "states to store at most (default: what fits in about 1 GiB)")
-      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{NO_STATE - 1}));
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{NO_STATE - 1}))
+      ->type_name("N");
+  prove->footer(
+      "Exit code: 0 when the game can be won, 1 when it cannot, 2 when an output cannot be "
+      "written, 3 when --max-states was reached first, 130 when interrupted.");
   prove->callback([arguments, &exit_code] { exit_code = prove_game_file(*arguments); });
 }
 

@@ -242,13 +242,13 @@ void report_dead_ends(const SolveResult& result, const GameInput& input, bool tr
 
 void add_solve_command(CLI::App& app, int& exit_code) {
   auto* solve = app.add_subcommand(
-      "solve",
-      "find the shortest winning walkthrough by searching every state the game can reach; "
-      "exit 0: won, 1: cannot be won, 3: --max-states reached, 130: interrupted");
+      "solve", "find the shortest winning walkthrough by searching every state the game can reach");
   auto arguments = std::make_shared<SolveArguments>();
   solve->add_option("GAME", arguments->game, "the game file")->required();
-  solve->add_option("-o,--output", arguments->output,
-                    "write the walkthrough to FILE instead of standard output");
+  solve
+      ->add_option("-o,--output", arguments->output,
+                   "write the walkthrough to FILE instead of standard output")
+      ->type_name("FILE");
   solve->add_flag("--full-score", arguments->full_score,
                   "the shortest walkthrough that wins with the maximum score");
   solve->add_flag("--dead-ends", arguments->dead_ends,
@@ -263,11 +263,16 @@ void add_solve_command(CLI::App& app, int& exit_code) {
   solve
       ->add_option("--threads", arguments->limits.threads,
                    "threads to search with (default: every core)")
-      ->check(CLI::Range(1u, 1024u));
+      ->check(CLI::Range(1u, 1024u))
+      ->type_name("N");
   solve
       ->add_option("--max-states", arguments->limits.max_states,
                    "states to store at most (default: what fits in about 1 GiB)")
-      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{NO_STATE - 1}));
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{NO_STATE - 1}))
+      ->type_name("N");
+  solve->footer(
+      "Exit code: 0 when the game can be won, 1 when it cannot, 2 when the walkthrough cannot be "
+      "written, 3 when --max-states was reached first, 130 when interrupted.");
   solve->callback([arguments, &exit_code] { exit_code = solve_game_file(*arguments); });
 }
 

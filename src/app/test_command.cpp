@@ -430,8 +430,7 @@ void add_test_command(CLI::App& app, int& exit_code) {
   auto* test = app.add_subcommand(
       "test",
       "play the threads of test files (FILE.tests) and compare what the game shows with what "
-      "they expect; exit 0: all pass, 1: a thread fails, 2: a file problem (3: --generate "
-      "stopped at its state limit)");
+      "they expect");
   auto arguments = std::make_shared<TestArguments>();
   test->add_option("FILES", arguments->paths,
                    "the game, then its test files (default: the game's name with .tests); "
@@ -462,11 +461,15 @@ void add_test_command(CLI::App& app, int& exit_code) {
                    "with --generate: states each search stores at most (default: what fits in "
                    "about 1 GiB); exit 3 when the search for a win stops there")
       ->needs(generate)
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
   generate->excludes(bless);
   generate->excludes(add);
-  test->footer("The test file's lines: man 5 tamblewick-test. The installed games' tests: " +
-               installed_games_folder() + "/*/*.tests");
+  test->footer(
+      "Exit code: 0 when every thread passes, 1 when a thread fails, 2 on a problem with a "
+      "file, 3 when --generate stopped at its state limit. The test file's lines: man 5 "
+      "tamblewick-test. The installed games' tests: " +
+      installed_games_folder() + "/*/*.tests");
   test->callback([arguments, &exit_code] {
     if (arguments->paths.empty()) {
       say("tamblewick test: error: name a game or a test file (FILE.tests); see tamblewick test "

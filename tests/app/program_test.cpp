@@ -245,7 +245,10 @@ TEST(Program, HelpAndVersion) {
   EXPECT_NE(help.out.find("append the rows played to FILE"), std::string::npos);
   const auto version = run_program({"--version"}, "");
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "tamblewick " TAMBLEWICK_VERSION "\n");
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "tamblewick " TAMBLEWICK_VERSION);
+  EXPECT_NE(version.out.find("\nCopyright (C) 2026 The Tamblewick Runner developers."),
+            std::string::npos);
+  EXPECT_NE(version.out.find("\nLicense: MIT"), std::string::npos);
 }
 
 }  // namespace

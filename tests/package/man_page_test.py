@@ -1,24 +1,16 @@
 #!/usr/bin/env python3
-"""The manual page renders without a warning and documents exactly the
-options and commands that the program's --help lists, command by command.
+"""The manual page documents exactly the options and commands that the
+program's --help lists, command by command (man_page_lint.py checks how it
+renders).
 
-    man_page_test.py RUNNER PAGE SOURCE.scd
+    man_page_test.py RUNNER SOURCE.scd
 """
-import os
 import re
 import subprocess
 import sys
 
-runner, page, source = sys.argv[1:4]
+runner, source = sys.argv[1:3]
 failures = []
-
-
-def render_warnings():
-    env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
-    for command in (["man", "--warnings", "-l", page], ["groff", "-ww", "-z", "-man", "-Tutf8", page]):
-        result = subprocess.run(command, capture_output=True, text=True, env=env)
-        if result.returncode != 0 or result.stderr:
-            failures.append(f"{' '.join(command)}: {result.returncode}\n{result.stderr}")
 
 
 def help_of(command):
@@ -30,9 +22,9 @@ def help_of(command):
     for line in result.stdout.splitlines():
         if re.match(r"^\S.*:$", line):
             block = line
-        elif block == "Options:" and (m := re.match(r"^  ((?:-\w,)?--?[\w-]+)", line)):
-            options.update(m.group(1).split(","))
-        elif block == "Subcommands:" and (m := re.match(r"^  (\w+) ", line)):
+        elif block == "Options:" and (m := re.match(r"^  ((?:-\w, )?--?[\w-]+)", line)):
+            options.update(m.group(1).split(", "))
+        elif block == "Commands:" and (m := re.match(r"^  (\w+) ", line)):
             commands.append(m.group(1))
     return options, commands
 
@@ -52,7 +44,6 @@ def man_page_options():
     return documented
 
 
-render_warnings()
 documented = man_page_options()
 options, commands = help_of([])
 listed = {"": options}

@@ -10,6 +10,7 @@
 #include "support/engine_comparison.hpp"
 #include "support/game_builders.hpp"
 #include "support/random_game.hpp"
+#include "support/sanitizers.hpp"
 #include "support/session.hpp"
 
 namespace tamblewick {
@@ -120,6 +121,8 @@ struct Compared {
 class EnginesAgree : public ::testing::TestWithParam<Compared> {};
 
 TEST_P(EnginesAgree, WithTheExplicitEngine) {
+  if (BUILT_WITH_ADDRESS_SANITIZER && GetParam().max_states > 1'000'000)
+    GTEST_SKIP() << "millions of states take many minutes with the sanitizers";
   const auto world = GetParam().make();
   const testing::EngineComparison comparison =
       testing::compare_engines(*world, GetParam().max_states);
@@ -139,16 +142,24 @@ INSTANTIATE_TEST_SUITE_P(
                       Compared{"trap", trap, 100'000}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST(EnginesAgree, OnGeneratedGames) {
+// 120 generated games in blocks of 20 seeds, so that the blocks run side
+// by side; with the sanitizers, the first 5 of each block.
+class GeneratedGames : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(GeneratedGames, EnginesAgree) {
   int compared = 0;
-  for (std::uint64_t seed = 1; seed <= 120; ++seed) {
+  const std::uint64_t first = GetParam();
+  const int seeds = BUILT_WITH_ADDRESS_SANITIZER ? 5 : 20;
+  for (std::uint64_t seed = first; seed < first + seeds; ++seed) {
     const auto world = testing::random_game(testing::seeded_pick(seed));
     const testing::EngineComparison comparison = testing::compare_engines(*world);
     compared += comparison.compared ? 1 : 0;
     EXPECT_EQ(comparison.disagreements, "") << "seed " << seed;
   }
-  EXPECT_GT(compared, 100);
+  EXPECT_GE(compared, seeds * 3 / 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedGames, ::testing::Values(1, 21, 41, 61, 81, 101));
 
 TEST(SymbolicEngine, StopsAtItsNodeLimitWithWhatItFound) {
   const auto world = yard(20, 20);

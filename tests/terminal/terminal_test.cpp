@@ -725,7 +725,7 @@ class Pty {
     size.ws_col = 80;
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
-      ::chdir(folder.c_str());
+      if (::chdir(folder.c_str()) != 0) ::_exit(127);
       ::setenv("TERM", terminal_type, 1);
       ::unsetenv("NO_COLOR");
       ::execl(TAMBLEWICK_BINARY, TAMBLEWICK_BINARY, game.c_str(), static_cast<char*>(nullptr));

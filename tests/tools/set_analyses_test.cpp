@@ -8,6 +8,7 @@
 #include "analysis/solve.hpp"
 #include "search/explicit_sets.hpp"
 #include "support/random_game.hpp"
+#include "support/sanitizers.hpp"
 #include "testing/test_generation.hpp"
 #include "tools/analysis_fixtures.hpp"
 
@@ -89,7 +90,10 @@ TEST(SetAnalyses, AgreeWithTheExplicitPassesOnKnownGames) {
 TEST(SetAnalyses, AgreeWithTheExplicitPassesOnGeneratedGames) {
   std::vector<std::uint64_t> seeds(std::begin(SEEDS_WITH_TRAPS), std::end(SEEDS_WITH_TRAPS));
   for (std::uint64_t seed = 1; seed <= 40; ++seed) seeds.push_back(seed);
-  for (const std::uint64_t seed : seeds) {
+  // With the sanitizers, every fourth: all of them take many minutes there.
+  const std::size_t step = BUILT_WITH_ADDRESS_SANITIZER ? 4 : 1;
+  for (std::size_t at = 0; at < seeds.size(); at += step) {
+    const std::uint64_t seed = seeds[at];
     SCOPED_TRACE("seed " + std::to_string(seed));
     expect_sets_agree(*testing::random_game(testing::seeded_pick(seed)));
     if (HasFatalFailure()) return;
