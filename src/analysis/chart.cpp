@@ -2,6 +2,8 @@
 #include "analysis/chart.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 #include "analysis/naming.hpp"
 #include "analysis/solve.hpp"
@@ -13,21 +15,6 @@
 namespace tamblewick {
 
 namespace {
-
-// Whether the move takes the step, read off the packed states.
-bool takes(const SearchGame& game, const ChartStep& step, const PackedState& from,
-           const Successor& move) {
-  switch (step.kind) {
-    case StepKind::action:
-      return (move.succeeded >> step.number & 1) != 0;
-    case StepKind::item:
-      if (!holds_item(game, step.number)) return false;  // never carried or always
-      return !carried_in(game, from, step.number) && carried_in(game, move.next, step.number);
-    case StepKind::room:
-      return room_of(game, from) != step.number && room_of(game, move.next) == step.number;
-  }
-  return false;
-}
 
 // The steps a walkthrough takes, in order, each once, with the states
 // between which it first takes them.
@@ -85,13 +72,53 @@ struct Order {
   std::vector<std::vector<bool>> early;
 };
 
-// Which of the steps first to first + 63 the move takes, a bit each.
-std::uint64_t steps_taken(const SearchGame& game, const std::vector<Taken>& taken,
-                          std::size_t first, const PackedState& from, const Successor& move) {
-  std::uint64_t took = 0;
+// Steps first to first + 63 as the bits a move sets when it takes them,
+// looked up by what the move does: the actions it makes succeed, the items
+// it puts into the player's hands, the room it enters.
+struct StepBits {
+  std::uint64_t actions = 0;  // a bit each action that is a step
+  std::array<std::uint64_t, ACTION_COUNT + 1> of_action{};
+  std::vector<std::pair<int, std::uint64_t>> of_item;  // items the state holds
+  std::vector<std::pair<Number, std::uint64_t>> of_room;
+};
+
+StepBits step_bits(const SearchGame& game, const std::vector<Taken>& taken, std::size_t first) {
+  StepBits bits;
   const std::size_t end = std::min(taken.size(), first + 64);
   for (std::size_t n = first; n < end; ++n) {
-    if (takes(game, taken[n].step, from, move)) took |= std::uint64_t{1} << (n - first);
+    const std::uint64_t bit = std::uint64_t{1} << (n - first);
+    const auto number = static_cast<std::size_t>(taken[n].step.number);
+    switch (taken[n].step.kind) {
+      case StepKind::action:
+        bits.actions |= std::uint64_t{1} << number;
+        bits.of_action[number] |= bit;
+        break;
+      case StepKind::item:
+        // An item the state leaves out is never carried, or always.
+        if (holds_item(game, taken[n].step.number))
+          bits.of_item.emplace_back(taken[n].step.number, bit);
+        break;
+      case StepKind::room:
+        bits.of_room.emplace_back(static_cast<Number>(taken[n].step.number), bit);
+        break;
+    }
+  }
+  return bits;
+}
+
+// Which of the steps the move takes, a bit each, read off the packed states.
+std::uint64_t steps_taken(const SearchGame& game, const StepBits& bits, const PackedState& from,
+                          const Successor& move) {
+  std::uint64_t took = 0;
+  for (std::uint64_t actions = move.succeeded & bits.actions; actions != 0; actions &= actions - 1)
+    took |= bits.of_action[static_cast<std::size_t>(std::countr_zero(actions))];
+  for (const auto& [item, bit] : bits.of_item) {
+    if (!carried_in(game, from, item) && carried_in(game, move.next, item)) took |= bit;
+  }
+  const Number room = room_of(game, move.next);
+  if (room == room_of(game, from)) return took;
+  for (const auto& [step_room, bit] : bits.of_room) {
+    if (room == step_room) took |= bit;
   }
   return took;
 }
@@ -104,7 +131,7 @@ struct Seen {
   std::vector<std::uint64_t> before_taking;
 };
 
-void note_wins(const StateSpace& space, const std::vector<Taken>& taken, std::size_t first,
+void note_wins(const StateSpace& space, const std::vector<StepBits>& parts, std::size_t batch,
                StateIndex index, std::uint64_t own, const PackedState& state,
                const std::vector<Successor>& moves, const std::vector<StateIndex>& leads_to,
                Seen& seen) {
@@ -115,11 +142,11 @@ void note_wins(const StateSpace& space, const std::vector<Taken>& taken, std::si
     const StateIndex next = !move.won && move.next == state ? index : leads_to[m];
     const bool on_a_win = move.won || (next != NO_STATE && space.winnable(next));
     if (!on_a_win) continue;
-    if (move.won) seen.won_without |= own & ~steps_taken(game, taken, first, state, move);
-    for (std::size_t part = 0; part < taken.size(); part += 64) {
-      for (std::uint64_t took = steps_taken(game, taken, part, state, move); took != 0;
-           took &= took - 1)
-        seen.before_taking[part + static_cast<std::size_t>(__builtin_ctzll(took))] |= own;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+      const std::uint64_t took = steps_taken(game, parts[part], state, move);
+      if (move.won && part == batch) seen.won_without |= own & ~took;
+      for (std::uint64_t bits = took; bits != 0; bits &= bits - 1)
+        seen.before_taking[part * 64 + static_cast<std::size_t>(std::countr_zero(bits))] |= own;
     }
   }
 }
@@ -133,6 +160,9 @@ Order order_of(const StateSpace& space, const std::vector<Taken>& taken, unsigne
   Order order;
   order.needed.assign(count, true);
   order.early.assign(count, std::vector<bool>(count, false));
+  std::vector<StepBits> parts;
+  for (std::size_t first = 0; first < count; first += 64)
+    parts.push_back(step_bits(game, taken, first));
   for (std::size_t first = 0; first < count; first += 64) {
     const std::size_t batch = std::min<std::size_t>(64, count - first);
     const std::uint64_t all = batch == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << batch) - 1;
@@ -140,10 +170,10 @@ Order order_of(const StateSpace& space, const std::vector<Taken>& taken, unsigne
     const FlowVisit gather = [&](unsigned worker, StateIndex index, std::uint64_t own,
                                  const PackedState& state, const std::vector<Successor>& moves,
                                  const std::vector<StateIndex>& leads_to) {
-      note_wins(space, taken, first, index, own, state, moves, leads_to, seen[worker]);
+      note_wins(space, parts, first / 64, index, own, state, moves, leads_to, seen[worker]);
     };
     const auto takes_step = [&](const PackedState& from, const Successor& move) {
-      return steps_taken(game, taken, first, from, move);
+      return steps_taken(game, parts[first / 64], from, move);
     };
     flow_labels(space, {Seed{0, all}}, takes_step, true, threads, gather);
     for (const Seen& part : seen) {

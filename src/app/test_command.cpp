@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "app/commands.hpp"
@@ -270,33 +271,44 @@ void tally(Run& run, const std::string& path, std::vector<ThreadOutcome>& outcom
   }
 }
 
-void test_file(Run& run, const std::string& path, const std::string& game_arg) {
+// The test file, read and parsed; nothing once its problem is said.
+std::optional<TestFile> read_test_file(Run& run, const std::string& path) {
   if (run.arguments.blessing) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-      return file_problem(run, path, 0, "cannot bless: not a regular file; nothing written");
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      file_problem(run, path, 0, "cannot bless: not a regular file; nothing written");
+      return std::nullopt;
+    }
   }
   const WholeFile text = read_whole_file(path, TEST_FILE_LIMIT);
   if (text.error != 0) {
-    return file_problem(
-        run, path, 0,
-        text.error == EFBIG
-            ? "larger than " + std::to_string(TEST_FILE_LIMIT >> 20) + " MiB: no test file is"
-            : cannot("read", text.error));
+    file_problem(run, path, 0,
+                 text.error == EFBIG ? "larger than " + std::to_string(TEST_FILE_LIMIT >> 20) +
+                                           " MiB: no test file is"
+                                     : cannot("read", text.error));
+    return std::nullopt;
   }
-  const ParsedTestFile parsed = parse_test_file(path, text.bytes);
-  if (parsed.error) return file_problem(run, path, parsed.error->line, parsed.error->message);
-  const TestFile& file = parsed.file;
+  ParsedTestFile parsed = parse_test_file(path, text.bytes);
+  if (parsed.error) {
+    file_problem(run, path, parsed.error->line, parsed.error->message);
+    return std::nullopt;
+  }
+  return std::move(parsed.file);
+}
+
+void test_file(Run& run, const std::string& path, const std::string& game_arg) {
+  const std::optional<TestFile> file = read_test_file(run, path);
+  if (!file) return;
   std::string game_path;
-  const World* game = game_for(run, file, game_arg, game_path);
+  const World* game = game_for(run, *file, game_arg, game_path);
   if (game == nullptr) return;
 
   std::vector<ThreadOutcome> outcomes;
   std::vector<BlessedThread> blessed;
-  for (std::size_t index = 0; index < file.threads.size(); ++index)
+  for (std::size_t index = 0; index < file->threads.size(); ++index)
     outcomes.push_back(
-        play_and_judge(run, file, file.threads[index], *game, game_path, blessed, index));
-  const bool written = write_blessed(run, file, blessed);
+        play_and_judge(run, *file, file->threads[index], *game, game_path, blessed, index));
+  const bool written = write_blessed(run, *file, blessed);
   SuiteResult suite{path, {}};
   tally(run, path, outcomes, written, suite);
   run.suites.push_back(std::move(suite));

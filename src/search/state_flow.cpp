@@ -24,14 +24,47 @@ struct alignas(64) Scratch {
   std::vector<StateIndex> leads_to;
 };
 
-// The states whose bit is set, in order.
-std::vector<StateIndex> states_in(const std::vector<std::uint64_t>& bits) {
+// The states from `begin` to `end` whose bit is set, in order.
+std::vector<StateIndex> states_in(const std::vector<std::uint64_t>& bits, std::size_t begin,
+                                  std::size_t end) {
   std::vector<StateIndex> states;
-  for (std::size_t w = 0; w < bits.size(); ++w) {
-    for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
-      states.push_back(static_cast<StateIndex>(w * 64 + std::countr_zero(word)));
+  for (std::size_t w = begin / 64; w < (end + 63) / 64; ++w) {
+    for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+      const std::size_t s = w * 64 + static_cast<std::size_t>(std::countr_zero(word));
+      if (s >= begin && s < end) states.push_back(static_cast<StateIndex>(s));
+    }
   }
   return states;
+}
+
+// The first state from `from` on whose bit is set (past the last when none is).
+std::size_t first_set(const std::vector<std::uint64_t>& bits, std::size_t from) {
+  for (std::size_t w = from / 64; w < bits.size(); ++w) {
+    const std::uint64_t word =
+        w == from / 64 ? bits[w] & (~std::uint64_t{0} << (from % 64)) : bits[w];
+    if (word != 0) return w * 64 + static_cast<std::size_t>(std::countr_zero(word));
+  }
+  return bits.size() * 64;
+}
+
+// The first state of each depth: the states are stored in the order found,
+// so by depth.
+std::vector<std::size_t> level_starts(const StateSpace& space) {
+  std::vector<std::size_t> starts;
+  const std::size_t states = space.size();
+  for (int depth = 0; states > 0 && depth <= space.depth(); ++depth) {
+    std::size_t low = starts.empty() ? 0 : starts.back();
+    std::size_t high = states;
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (space.depth(static_cast<StateIndex>(middle)) < depth)
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    starts.push_back(low);
+  }
+  return starts;
 }
 
 }  // namespace
@@ -100,9 +133,13 @@ std::vector<std::uint64_t> flow_labels(const StateSpace& space, const std::vecto
   std::vector<std::uint64_t> result(states, 0);
   std::vector<std::uint64_t> waiting((states + 63) / 64, 0);
   const auto labels = [&](std::size_t s) { return std::atomic_ref<std::uint64_t>(result[s]); };
-  // Sets or clears the state's bit.
+  // The lowest state queued since the level began.
+  std::atomic<std::size_t> lowest{states};
   const auto queue = [&](std::size_t s) {
     std::atomic_ref<std::uint64_t>(waiting[s / 64]).fetch_or(std::uint64_t{1} << (s % 64));
+    for (std::size_t seen = lowest.load(std::memory_order_relaxed);
+         s < seen && !lowest.compare_exchange_weak(seen, s);) {
+    }
   };
   const auto unqueue = [&](std::size_t s) {
     std::atomic_ref<std::uint64_t>(waiting[s / 64]).fetch_and(~(std::uint64_t{1} << (s % 64)));
@@ -112,14 +149,22 @@ std::vector<std::uint64_t> flow_labels(const StateSpace& space, const std::vecto
     labels(seed.state).fetch_or(seed.labels);
     queue(seed.state);
   }
+  const std::vector<std::size_t> level = level_starts(space);
   std::vector<Scratch> scratch(count);
-  // Round by round: each state whose labels grew passes them on; a state
-  // that gains labels while it waits is queued once. A state passes its
-  // labels on in its round after it is taken off the queue, so once a
-  // round is over the queue holds just the states it gave labels to: the
-  // next round's, in order.
-  for (std::vector<StateIndex> frontier = states_in(waiting); !frontier.empty();
-       frontier = states_in(waiting)) {
+  // Level by level, in the order the states were found: most moves lead
+  // one command deeper, so when a level passes its labels on, its states
+  // have mostly gained theirs from the levels before. A move into its own
+  // level or an earlier one queues that state again, and the flow goes
+  // back to the lowest state waiting, until nothing more flows.
+  for (std::size_t from = first_set(waiting, 0); from < states;
+       from = first_set(waiting, lowest.load())) {
+    const auto depth = static_cast<std::size_t>(std::upper_bound(level.begin(), level.end(), from) -
+                                                level.begin()) -
+                       1;
+    const std::size_t end = depth + 1 < level.size() ? level[depth + 1] : states;
+    const std::vector<StateIndex> frontier = states_in(waiting, level[depth], end);
+    // Nothing before this level waits, and after it only what waited before.
+    lowest.store(end);
     in_parallel(frontier.size(), count, [&](unsigned worker, std::size_t i) {
       const StateIndex at = frontier[i];
       unqueue(at);
