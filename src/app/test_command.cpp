@@ -424,6 +424,23 @@ int generate_file(const TestArguments& arguments) {
   return 0;
 }
 
+// The options of generating threads: --generate, -o, --max-states.
+CLI::Option* add_generate_options(CLI::App* test, TestArguments& arguments) {
+  auto* generate = test->add_flag("--generate", arguments.generate,
+                                  "write threads from the solver's searches for GAME (with -o, "
+                                  "to a new test file)");
+  test->add_option("-o,--output", arguments.output, "with --generate: the test file to write")
+      ->needs(generate)
+      ->type_name("FILE.tests");
+  test->add_option("--max-states", arguments.max_states,
+                   "with --generate: states each search stores at most (default: what fits in "
+                   "about 1 GiB); exit 3 when the search for a win stops there")
+      ->needs(generate)
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
+  return generate;
+}
+
 }  // namespace
 
 void add_test_command(CLI::App& app, int& exit_code) {
@@ -447,22 +464,11 @@ void add_test_command(CLI::App& app, int& exit_code) {
       ->type_name("NAME");
   test->add_option("--junit", arguments->junit, "also write the results as JUnit XML to FILE")
       ->type_name("FILE");
-  auto* generate = test->add_flag("--generate", arguments->generate,
-                                  "write threads from the solver's searches for GAME (with -o, "
-                                  "to a new test file)");
-  test->add_option("-o,--output", arguments->output, "with --generate: the test file to write")
-      ->needs(generate)
-      ->type_name("FILE.tests");
+  auto* generate = add_generate_options(test, *arguments);
   auto* add = test->add_option("--add", arguments->add,
                                "add each key file (a player's save, a --record file) to the "
                                "test file as a new thread, named after it")
                   ->type_name("FILE.keys");
-  test->add_option("--max-states", arguments->max_states,
-                   "with --generate: states each search stores at most (default: what fits in "
-                   "about 1 GiB); exit 3 when the search for a win stops there")
-      ->needs(generate)
-      ->check(CLI::PositiveNumber)
-      ->type_name("N");
   generate->excludes(bless);
   generate->excludes(add);
   test->footer(

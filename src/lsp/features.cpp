@@ -148,6 +148,19 @@ struct Context {
   bool at_header = false;
 };
 
+// Whether the word being typed follows the start of the line, a `{` or a
+// `,`: where a key is written.
+bool after_key_break(std::string_view before) {
+  const std::size_t last = before.find_last_not_of(" \t");
+  const std::string_view tail = before.substr(0, last == std::string_view::npos ? 0 : last + 1);
+  const std::size_t word_start =
+      tail.find_last_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-");
+  const std::string_view before_word =
+      word_start == std::string_view::npos ? std::string_view() : tail.substr(0, word_start + 1);
+  const std::size_t mark = before_word.find_last_not_of(" \t");
+  return mark == std::string_view::npos || before_word[mark] == '{' || before_word[mark] == ',';
+}
+
 Context context_of(std::string_view before) {
   Context context;
   std::vector<std::string> open;  // the keys whose inline tables are open
@@ -189,16 +202,7 @@ Context context_of(std::string_view before) {
   context.key = in_string ? last_key : std::string();
   const std::size_t first = before.find_first_not_of(" \t");
   context.at_header = first != std::string_view::npos && before[first] == '[';
-  const std::size_t last = before.find_last_not_of(" \t");
-  const std::string_view tail = before.substr(0, last == std::string_view::npos ? 0 : last + 1);
-  const std::size_t word_start =
-      tail.find_last_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-");
-  const std::string_view before_word =
-      word_start == std::string_view::npos ? std::string_view() : tail.substr(0, word_start + 1);
-  const std::size_t mark = before_word.find_last_not_of(" \t");
-  context.at_key =
-      !in_string && !context.at_header &&
-      (mark == std::string_view::npos || before_word[mark] == '{' || before_word[mark] == ',');
+  context.at_key = !in_string && !context.at_header && after_key_break(before);
   return context;
 }
 
