@@ -46,14 +46,6 @@ const char* studio_decompile(const char* game_path, const char* file_name) {
   return answered(tamblewick::studio_decompile(game_path, file_name));
 }
 
-const char* studio_solve(const char* source, const char* game_path, int full_score, int dead_ends) {
-  tamblewick::StudioSolve options;
-  options.full_score = full_score != 0;
-  options.dead_ends = dead_ends != 0;
-  options.progress = studio_progress;
-  return answered(tamblewick::studio_solve(source, game_path, options));
-}
-
 const char* studio_tests(const char* tests_text, const char* game_path, int bless, int only) {
   tamblewick::StudioTests options;
   options.bless = bless != 0;
@@ -68,22 +60,6 @@ const char* studio_preview(const int* code_points, int count) {
 
 const char* studio_new_game(const char* name) {
   return answered(tamblewick::studio_new_game(name));
-}
-
-const char* studio_generate(const char* source, const char* game_path) {
-  tamblewick::StudioSolve options;
-  options.progress = studio_progress;
-  return answered(tamblewick::studio_generate(source, game_path, options));
-}
-
-const char* studio_deep_check(const char* source, const char* game_path) {
-  return answered(tamblewick::studio_deep_check(source, game_path));
-}
-
-const char* studio_chart(const char* source, const char* game_path, const char* file_name) {
-  tamblewick::StudioSolve options;
-  options.progress = studio_progress;
-  return answered(tamblewick::studio_chart(source, game_path, file_name, options));
 }
 
 const char* studio_prove(const char* source, const char* game_path, const char* file_name) {

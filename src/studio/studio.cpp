@@ -247,15 +247,13 @@ std::string load_source_game(std::string_view source, const std::string& game_pa
 // The command line's search, on one thread (no SharedArrayBuffer is
 // needed), with its own state limit: the module's memory, at most 2 GiB,
 // grows with the states stored.
-SolveOptions studio_search(const World& game, const StudioSolve& options) {
+SearchLimits studio_limits(const World& game, const StudioSolve& options) {
   SolveOptions search;
-  search.full_score = options.full_score;
-  search.dead_ends = options.dead_ends;
   search.limits.threads = 1;
   search.limits.max_states = default_max_states(game, search);
   search.limits.progress = report_progress;
   solve_options = &options;
-  return search;
+  return search.limits;
 }
 
 std::string error_json(const std::string& what) {
@@ -341,11 +339,6 @@ std::string solve_json(const World& game, const CompiledSource& compiled,
       .done();
 }
 
-std::string solve_answer(const World& game, const CompiledSource& compiled,
-                         const SolveOptions& search) {
-  return solve_json(game, compiled, solve_game(game, search));
-}
-
 // The new test file's text, as the studio writes one.
 std::string generated_tests_text(const World& game, const GeneratedThreads& generated) {
   std::string text =
@@ -411,14 +404,6 @@ std::string studio_new_game(std::string_view name) {
   return JsonObject{}.text("source", starter_game_source(name)).done();
 }
 
-std::string studio_solve(std::string_view source, const std::string& game_path,
-                         const StudioSolve& options) {
-  return search_source_game(source, game_path,
-                            [&](const World& game, const CompiledSource& compiled) {
-                              return solve_answer(game, compiled, studio_search(game, options));
-                            });
-}
-
 std::string studio_tests(std::string_view tests_text, const std::string& game_path,
                          const StudioTests& options) {
   const ParsedTestFile parsed = parse_test_file("tests", tests_text);
@@ -469,57 +454,11 @@ std::string studio_tests(std::string_view tests_text, const std::string& game_pa
       .done();
 }
 
-std::string studio_generate(std::string_view source, const std::string& game_path,
-                            const StudioSolve& options) {
-  return search_source_game(source, game_path, [&](const World& game, const CompiledSource&) {
-    const GeneratedThreads generated = generate_threads(game, studio_search(game, options).limits);
-    const std::string text = generated_tests_text(game, generated);
-    return JsonObject{}
-        .text("text", text)
-        .number("threads", static_cast<double>(generated.threads.size()))
-        .done();
-  });
-}
-
-std::string studio_deep_check(std::string_view source, const std::string& game_path) {
-  return search_source_game(
-      source, game_path, [](const World& game, const CompiledSource& compiled) {
-        SearchLimits options;
-        options.threads = 1;
-        const DeepCheck deep = deep_check(game, options);
-        const auto findings = findings_json(game, compiled, deep);
-        return JsonObject{}
-            .flag("complete", deep.end == ExploreEnd::complete)
-            .number("states", static_cast<double>(deep.states))
-            .field("messages", json_array(findings))
-            .field("win_reasons", json_array(win_reasons_json(game, compiled, deep)))
-            .done();
-      });
-}
-
-std::string studio_chart(std::string_view source, const std::string& game_path,
-                         std::string_view file_name, const StudioSolve& options) {
-  return search_source_game(source, game_path,
-                            [&](const World& game, const CompiledSource& compiled) {
-                              ExploreOptions explore;
-                              explore.threads = 1;
-                              explore.progress = report_progress;
-                              solve_options = &options;
-                              const Chart chart = chart_of(game, explore);
-                              return JsonObject{}
-                                  .flag("complete", chart.end == ExploreEnd::complete)
-                                  .flag("winnable", chart.winnable)
-                                  .text("dot", chart_dot(game, chart, file_name))
-                                  .field("places", places_json(compiled))
-                                  .done();
-                            });
-}
-
 std::string studio_prove(std::string_view source, const std::string& game_path,
                          std::string_view file_name, const StudioSolve& options) {
   return search_source_game(
       source, game_path, [&](const World& game, const CompiledSource& compiled) {
-        const Proof proof = prove_game(game, studio_search(game, options).limits);
+        const Proof proof = prove_game(game, studio_limits(game, options));
         const bool complete = proof_complete(proof);
         const GeneratedThreads generated =
             complete ? generate_threads(game, proof.shortest, proof.full) : GeneratedThreads{};

@@ -23,17 +23,11 @@ std::string studio_compile(std::string_view source, const std::string& game_path
 // The source of a game file, as `tamblewick decompile` writes it.
 std::string studio_decompile(const std::string& game_path, std::string_view file_name);
 
-// Searches a source's game for its shortest win (and the traps on the way
-// with `dead_ends`, each also with what it cost as `solve --dead-ends`
-// says it, at its source line; or the full score with `full_score`), on
-// one thread.
+// How the studio's searches run: on one thread, telling `progress` how
+// far they have come.
 struct StudioSolve {
-  bool full_score = false;
-  bool dead_ends = false;
   void (*progress)(int depth, double states, double seconds) = nullptr;
 };
-std::string studio_solve(std::string_view source, const std::string& game_path,
-                         const StudioSolve& options);
 
 // Plays every thread of a test file (tamblewick-test(5)) on the game file
 // at `game_path`, whatever game the file names, and judges each as
@@ -56,25 +50,9 @@ std::string studio_preview(const std::vector<int>& code_points);
 // The starter game of `tamblewick new NAME.toml`, for a new game named `name`.
 std::string studio_new_game(std::string_view name);
 
-// A new test file for a source's game from the solver's searches, as
-// `tamblewick test --generate` makes one (without its `game` line: the
-// studio plays its own game).
-std::string studio_generate(std::string_view source, const std::string& game_path,
-                            const StudioSolve& options);
-
-// The deep check of `tamblewick check --deep` on a source's game, one
-// thread: its findings at their places in the source, and apart those
-// about the winning action (why a game that cannot be won cannot be).
-std::string studio_deep_check(std::string_view source, const std::string& game_path);
-
-// The puzzle chart of `tamblewick chart` (its DOT, titled `file_name`) and
-// where each record stands in the source.
-std::string studio_chart(std::string_view source, const std::string& game_path,
-                         std::string_view file_name, const StudioSolve& options);
-
 // The studio's Prove: one search of every state and every answer of it,
 // as `tamblewick prove` gives them: the shortest and the full-score
-// searches' answers (as studio_solve's, with the traps), the deep check's
+// searches' answers (the walkthroughs, with the traps), the deep check's
 // findings at their places in the source, the chart's DOT (titled
 // `file_name`) with the records' places, and a new test file's text.
 std::string studio_prove(std::string_view source, const std::string& game_path,
